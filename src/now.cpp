@@ -1,0 +1,42 @@
+// now: print the current local date and time as one line.
+//
+// Only C library headers, in their C form: the musl build compiles this
+// file against musl's headers, where libstdc++'s wrappers do not work.
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+
+static time_t current_time;
+static const char date_format[] = "%a %b %d %H:%M:%S %Z %Y";
+static char line_buffer[1024];
+
+int main()
+{
+	current_time = time(nullptr);
+	if (current_time == (time_t)-1) {
+		fprintf(stderr, "now: cannot read the clock\n");
+		return 1;
+	}
+
+	const struct tm *local = localtime(&current_time);
+	if (local == nullptr) {
+		fprintf(stderr, "now: the clock reading %lld cannot be converted to local time\n",
+		    (long long)current_time);
+		return 1;
+	}
+
+	// The line is never empty, so 0 can only mean it did not fit.
+	if (strftime(line_buffer, sizeof line_buffer, date_format, local) == 0) {
+		fprintf(stderr, "now: the date line is longer than %d characters\n",
+		    (int)sizeof line_buffer - 1);
+		return 1;
+	}
+
+	// Files and pipes get the bytes only on the flush, so check it too.
+	if (printf("%s\n", line_buffer) < 0 || fflush(stdout) == EOF) {
+		fprintf(stderr, "now: write error: %s\n", strerror(errno));
+		return 1;
+	}
+	return 0;
+}

@@ -1,0 +1,131 @@
+// The date line, rendered by the test copy of the program at fixed clock
+// readings, and by the shipped program at the real clock.
+#include "spawn.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The C libraries a row holds on.
+enum Libc : unsigned { glibc = 1, musl = 2, msvcrt = 4, posix = glibc | musl, every = 7 };
+constexpr Libc this_libc = NOW_TEST_LIBC;
+
+struct Row {
+	const char *name;
+	long long reading;
+	std::string tz;
+	std::vector<std::string> args;
+	std::string line;  // without its line end; empty: nothing on standard output
+	int status;
+	std::string diagnostic;  // without its line end; empty: nothing on standard error
+	unsigned libcs;
+	std::vector<std::string> env = {};
+};
+
+void PrintTo(const Row &row, std::ostream *os) { *os << row.name; }
+
+std::string zone_of(size_t length) { return "<" + std::string(length, 'A') + ">0"; }
+
+const std::string eu = "CET-1CEST,M3.5.0,M10.5.0/3";
+const std::string us = "EST5EDT,M3.2.0,M11.1.0";
+const std::string example = "Tue Mar 05 09:07:02 CET 1996";
+
+const std::vector<Row> rows = {
+	{"example", 826013222, eu, {}, example, 0, "", every},
+	{"arguments_ignored", 826013222, eu, {"--help", "-u", "", "+%s", "a b"}, example, 0, "", every},
+	{"locale_ignored", 826013222, eu, {}, example, 0, "", every,
+	    {"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "LC_TIME=fr_FR.UTF-8"}},
+	{"epoch_midnight", 0, "UTC0", {}, "Thu Jan 01 00:00:00 UTC 1970", 0, "", every},
+	{"leap_day_local_midnight", 951800400, us, {}, "Tue Feb 29 00:00:00 EST 2000", 0, "", every},
+	{"us_daylight_name_and_hour", 1625400000, us, {}, "Sun Jul 04 08:00:00 EDT 2021", 0, "", every},
+	{"eu_daylight_name_and_hour", 1625400000, eu, {}, "Sun Jul 04 14:00:00 CEST 2021", 0, "", posix},
+	{"last_second_before_daylight", 1616893199, eu, {}, "Sun Mar 28 01:59:59 CET 2021", 0, "", posix},
+	{"first_second_of_daylight", 1616893200, eu, {}, "Sun Mar 28 03:00:00 CEST 2021", 0, "", posix},
+	{"half_hour_offset", 826013222, "<+0530>-5:30", {}, "Tue Mar 05 13:37:02 +0530 1996", 0, "", posix},
+	{"empty_zone_name", 826013222, "<>0", {}, "Tue Mar 05 08:07:02  1996", 0, "", posix},
+	{"first_second_past_32_bits", 2147483648, "UTC0", {}, "Tue Jan 19 03:14:08 UTC 2038", 0, "", every},
+	{"year_2100", 4102444800, "UTC0", {}, "Fri Jan 01 00:00:00 UTC 2100", 0, "", every},
+	{"last_second_of_3000", 32535215999, "UTC0", {}, "Wed Dec 31 23:59:59 UTC 3000", 0, "", every},
+	{"year_3001", 32535216000, "UTC0", {}, "Thu Jan 01 00:00:00 UTC 3001", 0, "", posix},
+	{"year_3001_out_of_range", 32535216000, "UTC0", {}, "", 1,
+	    "now: the clock reading 32535216000 cannot be converted to local time", msvcrt},
+	{"day_before_epoch", -86400, "UTC0", {}, "Wed Dec 31 00:00:00 UTC 1969", 0, "", posix},
+	{"year_1900", -2208988800, "UTC0", {}, "Mon Jan 01 00:00:00 UTC 1900", 0, "", posix},
+	{"day_before_epoch_out_of_range", -86400, "UTC0", {}, "", 1,
+	    "now: the clock reading -86400 cannot be converted to local time", msvcrt},
+	{"clock_unavailable", -1, "UTC0", {}, "", 1, "now: cannot read the clock", every},
+	{"largest_reading", INT64_MAX, "UTC0", {}, "", 1,
+	    "now: the clock reading 9223372036854775807 cannot be converted to local time", every},
+	{"zone_name_of_998", 0, zone_of(998), {},
+	    "Thu Jan 01 00:00:00 " + std::string(998, 'A') + " 1970", 0, "", glibc},
+	{"zone_name_of_999", 0, zone_of(999), {}, "", 1,
+	    "now: the date line is longer than 1023 characters", glibc},
+};
+
+// The runner's own C library rendering a reading under a zone.
+std::string render(long long reading, const std::string &tz, const char *format)
+{
+	set_runner_tz(tz);
+	time_t t = static_cast<time_t>(reading);
+	char buffer[1024];
+	size_t n = std::strftime(buffer, sizeof buffer, format, std::localtime(&t));
+	return std::string(buffer, n);
+}
+
+// The CRT's zone names are its own (Wine's differ from Windows'), so there
+// the zone field is the name the CRT itself reports; the rest is fixed.
+std::string expected_line(const Row &row)
+{
+	if (this_libc != msvcrt || row.line.empty())
+		return row.line;
+	const size_t zone_at = 20, year_length = 5;
+	return row.line.substr(0, zone_at) + render(row.reading, row.tz, "%Z") +
+	       row.line.substr(row.line.size() - year_length);
+}
+
+class DateLine : public testing::TestWithParam<Row> {};
+
+TEST_P(DateLine, AtFixedClock)
+{
+	const Row &row = GetParam();
+	if ((row.libcs & this_libc) == 0)
+		GTEST_SKIP() << "holds with another C library";
+
+	Command command{{NOW_TEST_PROGRAM}, {"TZ=" + row.tz, "NOW_TEST_CLOCK=" + std::to_string(row.reading)}};
+	command.argv.insert(command.argv.end(), row.args.begin(), row.args.end());
+	command.env.insert(command.env.end(), row.env.begin(), row.env.end());
+	Outcome outcome = run(command);
+
+	EXPECT_EQ(outcome.signal, 0);
+	EXPECT_EQ(outcome.status, row.status);
+	EXPECT_EQ(outcome.out, row.line.empty() ? "" : expected_line(row) + line_end);
+	EXPECT_EQ(outcome.err, row.diagnostic.empty() ? "" : row.diagnostic + line_end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DateLine, testing::ValuesIn(rows),
+    [](const testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
+
+// The shipped program reads the real clock once: its line is the one for a
+// second between the moments just before and just after it ran.
+TEST(RealClock, LineIsForASecondAroundTheRun)
+{
+	const long long before = static_cast<long long>(std::time(nullptr));
+	Outcome outcome = run({{NOW_PROGRAM}, {"TZ=" + eu}});
+	const long long after = static_cast<long long>(std::time(nullptr));
+
+	ASSERT_EQ(outcome.status, 0) << outcome.err;
+	EXPECT_EQ(outcome.err, "");
+	std::vector<std::string> candidates;
+	for (long long t = before; t <= after; t++)
+		candidates.push_back(render(t, eu, "%a %b %d %H:%M:%S %Z %Y") + line_end);
+	EXPECT_NE(std::find(candidates.begin(), candidates.end(), outcome.out), candidates.end())
+	    << "got " << outcome.out << "expected one of " << testing::PrintToString(candidates);
+}
+
+}  // namespace

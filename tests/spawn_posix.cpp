@@ -1,0 +1,158 @@
+#include "spawn.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+const char line_end[] = "\n";
+
+void set_runner_tz(const std::string &tz)
+{
+	setenv("TZ", tz.c_str(), 1);
+	tzset();
+}
+
+namespace {
+
+void check(int result, const char *what)
+{
+	if (result != 0)
+		throw std::runtime_error(std::string(what) + ": " + std::strerror(result));
+}
+
+void check_errno(int result, const char *what)
+{
+	if (result == -1)
+		check(errno, what);
+}
+
+bool is_own_setting(const char *entry)
+{
+	return std::strncmp(entry, "TZ=", 3) == 0 || std::strncmp(entry, "NOW_TEST_CLOCK=", 15) == 0;
+}
+
+// Reads both pipes to their ends, whichever the child fills first.
+void drain(int out_fd, std::string &out, int err_fd, std::string &err)
+{
+	pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+	std::string *sinks[2] = {&out, &err};
+	int open_count = (out_fd >= 0) + (err_fd >= 0);
+	while (open_count > 0) {
+		if (poll(fds, 2, -1) == -1) {
+			if (errno == EINTR)
+				continue;
+			check(errno, "poll");
+		}
+		for (int i = 0; i < 2; i++) {
+			if (fds[i].fd < 0 || fds[i].revents == 0)
+				continue;
+			char chunk[4096];
+			ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
+			if (n > 0) {
+				sinks[i]->append(chunk, static_cast<size_t>(n));
+			} else if (n == 0 || errno != EINTR) {
+				close(fds[i].fd);
+				fds[i].fd = -1;
+				open_count--;
+			}
+		}
+	}
+}
+
+}  // namespace
+
+Outcome run(const Command &command)
+{
+	// A broken pipe must reach the child as EPIPE, not as a signal; the
+	// other runs get the default action back.
+	static const bool sigpipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+	(void)sigpipe_ignored;
+
+	std::vector<std::string> env_strings;
+	for (char **e = environ; *e != nullptr; e++)
+		if (!is_own_setting(*e))
+			env_strings.emplace_back(*e);
+	env_strings.insert(env_strings.end(), command.env.begin(), command.env.end());
+	std::vector<char *> envp;
+	for (auto &s : env_strings)
+		envp.push_back(s.data());
+	envp.push_back(nullptr);
+	std::vector<std::string> argv_strings = command.argv;
+	std::vector<char *> argv;
+	for (auto &s : argv_strings)
+		argv.push_back(s.data());
+	argv.push_back(nullptr);
+
+	int out_pipe[2] = {-1, -1};
+	int err_pipe[2];
+	check_errno(pipe2(err_pipe, O_CLOEXEC), "pipe");
+	if (command.out == Stdout::capture || command.out == Stdout::broken_pipe)
+		check_errno(pipe2(out_pipe, O_CLOEXEC), "pipe");
+	if (command.out == Stdout::broken_pipe) {
+		close(out_pipe[0]);
+		out_pipe[0] = -1;
+	}
+
+	posix_spawn_file_actions_t actions;
+	check(posix_spawn_file_actions_init(&actions), "posix_spawn_file_actions_init");
+	switch (command.out) {
+	case Stdout::capture:
+	case Stdout::broken_pipe:
+		check(posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1), "adddup2");
+		break;
+	case Stdout::closed:
+		check(posix_spawn_file_actions_addclose(&actions, 1), "addclose");
+		break;
+	case Stdout::dev_full:
+		check(posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0), "addopen");
+		break;
+	}
+	check(posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2), "adddup2");
+
+	posix_spawnattr_t attr;
+	check(posix_spawnattr_init(&attr), "posix_spawnattr_init");
+	if (command.out != Stdout::broken_pipe) {
+		sigset_t defaults;
+		sigemptyset(&defaults);
+		sigaddset(&defaults, SIGPIPE);
+		check(posix_spawnattr_setsigdefault(&attr, &defaults), "setsigdefault");
+		check(posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF), "setflags");
+	}
+
+	pid_t pid;
+	int spawned = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
+	posix_spawn_file_actions_destroy(&actions);
+	posix_spawnattr_destroy(&attr);
+	if (out_pipe[1] >= 0)
+		close(out_pipe[1]);
+	close(err_pipe[1]);
+	if (spawned != 0) {
+		if (out_pipe[0] >= 0)
+			close(out_pipe[0]);
+		close(err_pipe[0]);
+		check(spawned, argv[0]);
+	}
+
+	Outcome outcome;
+	drain(out_pipe[0], outcome.out, err_pipe[0], outcome.err);
+	int wstatus;
+	while (waitpid(pid, &wstatus, 0) == -1)
+		if (errno != EINTR)
+			check(errno, "waitpid");
+	if (WIFEXITED(wstatus))
+		outcome.status = WEXITSTATUS(wstatus);
+	else if (WIFSIGNALED(wstatus))
+		outcome.signal = WTERMSIG(wstatus);
+	return outcome;
+}
