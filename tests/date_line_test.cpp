@@ -52,13 +52,9 @@ const std::vector<Row> rows = {
 	{"first_second_past_32_bits", 2147483648, "UTC0", {}, "Tue Jan 19 03:14:08 UTC 2038", 0, "", every},
 	{"year_2100", 4102444800, "UTC0", {}, "Fri Jan 01 00:00:00 UTC 2100", 0, "", every},
 	{"last_second_of_3000", 32535215999, "UTC0", {}, "Wed Dec 31 23:59:59 UTC 3000", 0, "", every},
-	{"year_3001", 32535216000, "UTC0", {}, "Thu Jan 01 00:00:00 UTC 3001", 0, "", posix},
-	{"year_3001_out_of_range", 32535216000, "UTC0", {}, "", 1,
-	    "now: the clock reading 32535216000 cannot be converted to local time", msvcrt},
-	{"day_before_epoch", -86400, "UTC0", {}, "Wed Dec 31 00:00:00 UTC 1969", 0, "", posix},
-	{"year_1900", -2208988800, "UTC0", {}, "Mon Jan 01 00:00:00 UTC 1900", 0, "", posix},
-	{"day_before_epoch_out_of_range", -86400, "UTC0", {}, "", 1,
-	    "now: the clock reading -86400 cannot be converted to local time", msvcrt},
+	{"year_3001", 32535216000, "UTC0", {}, "Thu Jan 01 00:00:00 UTC 3001", 0, "", every},
+	{"day_before_epoch", -86400, "UTC0", {}, "Wed Dec 31 00:00:00 UTC 1969", 0, "", every},
+	{"year_1900", -2208988800, "UTC0", {}, "Mon Jan 01 00:00:00 UTC 1900", 0, "", every},
 	{"clock_unavailable", -1, "UTC0", {}, "", 1, "now: cannot read the clock", every},
 	{"largest_reading", INT64_MAX, "UTC0", {}, "", 1,
 	    "now: the clock reading 9223372036854775807 cannot be converted to local time", every},
@@ -78,24 +74,37 @@ std::string render(long long reading, const std::string &tz, const char *format)
 	return std::string(buffer, n);
 }
 
-// The CRT's zone names are its own (Wine's differ from Windows'), so there
-// the zone field is the name the CRT itself reports; the rest is fixed.
-std::string expected_line(const Row &row)
+// What the CRT guarantees is not what Wine's CRT does: it converts readings
+// from 1970 to 3000 only (Wine's goes on past 3000), and its zone names are
+// its own (Wine shortens them). So on Windows a reading the CRT cannot
+// convert must take the error path, and the zone field is the name the CRT
+// reports; the rest of the line is fixed.
+void expect_crt_outcome(Row &row)
 {
 	if (this_libc != msvcrt || row.line.empty())
-		return row.line;
+		return;
+	set_runner_tz(row.tz);
+	const time_t t = static_cast<time_t>(row.reading);
+	if (std::localtime(&t) == nullptr) {
+		row.line.clear();
+		row.status = 1;
+		row.diagnostic = "now: the clock reading " + std::to_string(row.reading) +
+		                 " cannot be converted to local time";
+		return;
+	}
 	const size_t zone_at = 20, year_length = 5;
-	return row.line.substr(0, zone_at) + render(row.reading, row.tz, "%Z") +
-	       row.line.substr(row.line.size() - year_length);
+	row.line = row.line.substr(0, zone_at) + render(row.reading, row.tz, "%Z") +
+	           row.line.substr(row.line.size() - year_length);
 }
 
 class DateLine : public testing::TestWithParam<Row> {};
 
 TEST_P(DateLine, AtFixedClock)
 {
-	const Row &row = GetParam();
+	Row row = GetParam();
 	if ((row.libcs & this_libc) == 0)
 		GTEST_SKIP() << "holds with another C library";
+	expect_crt_outcome(row);
 
 	Command command{{NOW_TEST_PROGRAM}, {"TZ=" + row.tz, "NOW_TEST_CLOCK=" + std::to_string(row.reading)}};
 	command.argv.insert(command.argv.end(), row.args.begin(), row.args.end());
@@ -104,7 +113,7 @@ TEST_P(DateLine, AtFixedClock)
 
 	EXPECT_EQ(outcome.signal, 0);
 	EXPECT_EQ(outcome.status, row.status);
-	EXPECT_EQ(outcome.out, row.line.empty() ? "" : expected_line(row) + line_end);
+	EXPECT_EQ(outcome.out, row.line.empty() ? "" : row.line + line_end);
 	EXPECT_EQ(outcome.err, row.diagnostic.empty() ? "" : row.diagnostic + line_end);
 }
 

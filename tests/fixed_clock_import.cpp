@@ -1,0 +1,19 @@
+// The test copy's clock on Windows. The program reaches the CRT's _time64
+// through its import pointer, so the test copy defines that pointer itself
+// (the linker then takes no import for it) and aims it here. The reading
+// comes from NOW_TEST_CLOCK; without it the clock reads as unavailable.
+#include <stdlib.h>
+#include <time.h>
+
+static __time64_t __cdecl fixed_time64(__time64_t *out)
+{
+	const char *reading = getenv("NOW_TEST_CLOCK");
+	__time64_t t = reading != nullptr ? (__time64_t)_strtoi64(reading, nullptr, 10) : -1;
+	if (out != nullptr)
+		*out = t;
+	return t;
+}
+
+extern "C" {
+__time64_t(__cdecl *_imp___time64)(__time64_t *) = fixed_time64;
+}
