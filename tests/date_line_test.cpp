@@ -62,6 +62,9 @@ const std::vector<Row> rows = {
 	    "Thu Jan 01 00:00:00 " + std::string(998, 'A') + " 1970", 0, "", glibc},
 	{"zone_name_of_999", 0, zone_of(999), {}, "", 1,
 	    "now: the date line is longer than 1023 characters", glibc},
+	{"long_zone_name_shortened", 0, zone_of(999), {}, "Thu Jan 01 00:00:00 AAAAAA 1970", 0, "", musl},
+	{"unknown_zone", 0, "Nowhere/Land", {}, "Thu Jan 01 00:00:00 Nowhere 1970", 0, "", glibc},
+	{"unknown_zone_is_utc", 0, "Nowhere/Land", {}, "Thu Jan 01 00:00:00 UTC 1970", 0, "", musl},
 };
 
 // The runner's own C library rendering a reading under a zone.
