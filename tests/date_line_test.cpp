@@ -1,5 +1,6 @@
 // The date line, rendered by the test copy of the program at fixed clock
 // readings, and by the shipped program at the real clock.
+#include "libc.h"
 #include "spawn.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,6 @@
 
 namespace {
 
-// The C libraries a row holds on.
-enum Libc : unsigned { glibc = 1, musl = 2, msvcrt = 4, posix = glibc | musl, every = 7 };
-constexpr Libc this_libc = NOW_TEST_LIBC;
-
 struct Row {
 	const char *name;
 	long long reading;
@@ -24,7 +21,7 @@ struct Row {
 	std::string line;  // without its line end; empty: nothing on standard output
 	int status;
 	std::string diagnostic;  // without its line end; empty: nothing on standard error
-	unsigned libcs;
+	unsigned libcs;          // the C libraries the row holds on
 	std::vector<std::string> env = {};
 };
 
