@@ -1,6 +1,7 @@
 # Installs the build into a fresh prefix and packs it, and checks that both
 # hold the program and its man page.
 #   cmake -DBUILD_DIR=... -DPROGRAM=now[.exe] -DWORK_DIR=... -P check_install.cmake
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK_DIR}")
 
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${WORK_DIR}/prefix"

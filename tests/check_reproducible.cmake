@@ -1,6 +1,7 @@
 # Two clean builds of the same sources, in different folders, must give the
 # same program byte for byte.
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DPROGRAM=now[.exe] -DCONFIGURE_ARGS=... -P check_reproducible.cmake
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK_DIR}")
 foreach(tree first second-with-a-longer-name)
   execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}/${tree}"

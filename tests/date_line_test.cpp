@@ -106,7 +106,7 @@ TEST_P(DateLine, AtFixedClock)
 		GTEST_SKIP() << "holds with another C library";
 	expect_crt_outcome(row);
 
-	Command command{{NOW_TEST_PROGRAM}, {"TZ=" + row.tz, "NOW_TEST_CLOCK=" + std::to_string(row.reading)}};
+	Command command{{NOW_FIXED_CLOCK_PROGRAM}, {"TZ=" + row.tz, "NOW_TEST_CLOCK=" + std::to_string(row.reading)}};
 	command.argv.insert(command.argv.end(), row.args.begin(), row.args.end());
 	command.env.insert(command.env.end(), row.env.begin(), row.env.end());
 	Outcome outcome = run(command);
