@@ -99,7 +99,7 @@ protected:
 
 	void TearDown() override
 	{
-		for (const char *name : files_)
+		for (const char *name : {"/noise", "/lying-header", "/overflowing-header", "/empty"})
 			std::remove((dir_ + name).c_str());
 		rmdir(dir_.c_str());
 	}
@@ -151,11 +151,15 @@ protected:
 	    std::getenv("NOW_SWEEP_KEY") != nullptr ? std::strtoul(std::getenv("NOW_SWEEP_KEY"), nullptr, 10) : 20261218;
 	Random random_{key_};
 	std::string dir_;
-	// musl 1.2.3 overflows on the header's counts near 2^31 and crashes:
-	// a fault of that C library, left out there.
-	const std::vector<const char *> files_ = this_libc == musl
-	    ? std::vector<const char *>{"/noise", "/lying-header", "/empty", "", "/missing"}
-	    : std::vector<const char *>{"/noise", "/lying-header", "/overflowing-header", "/empty", "", "/missing"};
+	// The folder itself, files in it, and one that is not there. musl 1.2.3
+	// overflows on the header's counts near 2^31 and crashes: a fault of that
+	// C library, so that file is left out there.
+	const std::vector<const char *> files_ = [] {
+		std::vector<const char *> files = {"", "/noise", "/lying-header", "/empty", "/missing"};
+		if (this_libc != musl)
+			files.push_back("/overflowing-header");
+		return files;
+	}();
 };
 
 TEST_F(TzSweep, EveryRunEndsCleanly)
