@@ -33,9 +33,19 @@ int main()
 		return 1;
 	}
 
-	// Files and pipes get the bytes only on the flush, so check it too.
-	if (printf("%s\n", line_buffer) < 0 || fflush(stdout) == EOF) {
-		fprintf(stderr, "now: write error: %s\n", strerror(errno));
+	// Files and pipes get the bytes only on the flush. Some runtimes (the
+	// Windows CRT among them) then still return success and leave the
+	// failure in the error indicator only, and a file system may report a
+	// lost write-back only at close: so check all of it.
+	errno = 0;
+	bool written = printf("%s\n", line_buffer) >= 0 && fflush(stdout) == 0 && ferror(stdout) == 0;
+	int reason = errno;
+	if (fclose(stdout) == EOF && written) {
+		written = false;
+		reason = errno;
+	}
+	if (!written) {
+		fprintf(stderr, "now: write error: %s\n", reason != 0 ? strerror(reason) : "the C library gave no reason");
 		return 1;
 	}
 	return 0;

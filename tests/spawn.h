@@ -5,7 +5,16 @@
 #include <vector>
 
 // Where the child's standard output goes.
-enum class Stdout { capture, closed, dev_full, broken_pipe };
+enum class Stdout {
+	capture,      // a pipe that the runner reads
+	closed,       // no standard output at all
+	dev_full,     // a device that takes no byte
+	broken_pipe,  // a pipe whose reader has gone
+	full_file,    // a regular file that may not grow
+};
+
+// Why this platform cannot give a child that standard output, or nullptr.
+const char *cannot_set_up(Stdout out);
 
 struct Command {
 	std::vector<std::string> argv;  // argv[0] is the program's path
@@ -14,15 +23,18 @@ struct Command {
 };
 
 struct Outcome {
-	std::string out;
+	std::string out;  // what reached standard output's target, where it can be read back
 	std::string err;
 	int status = -1;  // exit status; -1 when a signal ended the child
 	int signal = 0;
+	bool timed_out = false;  // the child ran too long and was killed
 };
 
 // The child inherits the runner's environment without TZ and NOW_TEST_CLOCK,
-// so that only the command's own settings reach it.
+// so that only the command's own settings reach it. A child that runs for
+// longer than run_limit_seconds is killed.
 Outcome run(const Command &command);
+constexpr int run_limit_seconds = 30;
 
 // The platform's end of a line on a text-mode stream.
 extern const char line_end[];

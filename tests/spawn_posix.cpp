@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,14 +43,25 @@ bool is_own_setting(const char *entry)
 	return std::strncmp(entry, "TZ=", 3) == 0 || std::strncmp(entry, "NOW_TEST_CLOCK=", 15) == 0;
 }
 
-// Reads both pipes to their ends, whichever the child fills first.
-void drain(int out_fd, std::string &out, int err_fd, std::string &err)
+// Reads both pipes to their ends, whichever the child fills first, until
+// the deadline; false if it passed first.
+bool drain(int out_fd, std::string &out, int err_fd, std::string &err, const timespec &deadline)
 {
 	pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
 	std::string *sinks[2] = {&out, &err};
 	int open_count = (out_fd >= 0) + (err_fd >= 0);
 	while (open_count > 0) {
-		if (poll(fds, 2, -1) == -1) {
+		timespec now;
+		clock_gettime(CLOCK_MONOTONIC, &now);
+		const long long left_ms =
+		    (deadline.tv_sec - now.tv_sec) * 1000LL + (deadline.tv_nsec - now.tv_nsec) / 1000000;
+		if (left_ms <= 0) {
+			for (pollfd &fd : fds)
+				if (fd.fd >= 0)
+					close(fd.fd);
+			return false;
+		}
+		if (poll(fds, 2, static_cast<int>(left_ms)) == -1) {
 			if (errno == EINTR)
 				continue;
 			check(errno, "poll");
@@ -68,16 +80,30 @@ void drain(int out_fd, std::string &out, int err_fd, std::string &err)
 			}
 		}
 	}
+	return true;
+}
+
+std::string read_file(int fd)
+{
+	std::string content;
+	char chunk[4096];
+	ssize_t n;
+	while ((n = pread(fd, chunk, sizeof chunk, static_cast<off_t>(content.size()))) > 0)
+		content.append(chunk, static_cast<size_t>(n));
+	return content;
 }
 
 }  // namespace
 
+const char *cannot_set_up(Stdout) { return nullptr; }
+
 Outcome run(const Command &command)
 {
-	// A broken pipe must reach the child as EPIPE, not as a signal; the
-	// other runs get the default action back.
-	static const bool sigpipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
-	(void)sigpipe_ignored;
+	// A broken pipe and a file that may not grow must reach the child as
+	// EPIPE and EFBIG, not as signals; other runs get the default actions back.
+	static const bool signals_ignored =
+	    std::signal(SIGPIPE, SIG_IGN) != SIG_ERR && std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+	(void)signals_ignored;
 
 	std::vector<std::string> env_strings;
 	for (char **e = environ; *e != nullptr; e++)
@@ -103,6 +129,12 @@ Outcome run(const Command &command)
 		close(out_pipe[0]);
 		out_pipe[0] = -1;
 	}
+	int file = -1;
+	if (command.out == Stdout::full_file) {
+		char path[] = "/tmp/now-full-file-XXXXXX";
+		check_errno(file = mkostemp(path, O_CLOEXEC), "mkostemp");
+		unlink(path);
+	}
 
 	posix_spawn_file_actions_t actions;
 	check(posix_spawn_file_actions_init(&actions), "posix_spawn_file_actions_init");
@@ -117,21 +149,38 @@ Outcome run(const Command &command)
 	case Stdout::dev_full:
 		check(posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0), "addopen");
 		break;
+	case Stdout::full_file:
+		check(posix_spawn_file_actions_adddup2(&actions, file, 1), "adddup2");
+		break;
 	}
 	check(posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2), "adddup2");
 
 	posix_spawnattr_t attr;
 	check(posix_spawnattr_init(&attr), "posix_spawnattr_init");
-	if (command.out != Stdout::broken_pipe) {
-		sigset_t defaults;
-		sigemptyset(&defaults);
+	sigset_t defaults;
+	sigemptyset(&defaults);
+	if (command.out != Stdout::broken_pipe)
 		sigaddset(&defaults, SIGPIPE);
-		check(posix_spawnattr_setsigdefault(&attr, &defaults), "setsigdefault");
-		check(posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF), "setflags");
-	}
+	if (command.out != Stdout::full_file)
+		sigaddset(&defaults, SIGXFSZ);
+	check(posix_spawnattr_setsigdefault(&attr, &defaults), "setsigdefault");
+	check(posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF), "setflags");
 
+	// The child takes the runner's file-size limit; the runner writes no
+	// file while it is lowered.
+	rlimit file_size;
+	check_errno(getrlimit(RLIMIT_FSIZE, &file_size), "getrlimit");
+	if (command.out == Stdout::full_file) {
+		rlimit none = {0, file_size.rlim_max};
+		check_errno(setrlimit(RLIMIT_FSIZE, &none), "setrlimit");
+	}
 	pid_t pid;
+	timespec deadline;
+	clock_gettime(CLOCK_MONOTONIC, &deadline);
+	deadline.tv_sec += run_limit_seconds;
 	int spawned = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
+	if (command.out == Stdout::full_file)
+		check_errno(setrlimit(RLIMIT_FSIZE, &file_size), "setrlimit");
 	posix_spawn_file_actions_destroy(&actions);
 	posix_spawnattr_destroy(&attr);
 	if (out_pipe[1] >= 0)
@@ -141,11 +190,20 @@ Outcome run(const Command &command)
 		if (out_pipe[0] >= 0)
 			close(out_pipe[0]);
 		close(err_pipe[0]);
+		if (file >= 0)
+			close(file);
 		check(spawned, argv[0]);
 	}
 
 	Outcome outcome;
-	drain(out_pipe[0], outcome.out, err_pipe[0], outcome.err);
+	if (!drain(out_pipe[0], outcome.out, err_pipe[0], outcome.err, deadline)) {
+		kill(pid, SIGKILL);
+		outcome.timed_out = true;
+	}
+	if (file >= 0) {
+		outcome.out = read_file(file);
+		close(file);
+	}
 	int wstatus;
 	while (waitpid(pid, &wstatus, 0) == -1)
 		if (errno != EINTR)

@@ -62,12 +62,33 @@ void read_all(HANDLE pipe, std::string &sink)
 	CloseHandle(pipe);
 }
 
+// Windows has no full device; Wine shows Linux's as a file of the drive
+// that maps /.
+HANDLE open_full_device(SECURITY_ATTRIBUTES *security)
+{
+	return CreateFileA("Z:\\dev\\full", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, security,
+	    OPEN_EXISTING, 0, nullptr);
+}
+
 }  // namespace
+
+const char *cannot_set_up(Stdout out)
+{
+	if (out == Stdout::full_file)
+		return "Windows has no file-size limit that a parent can set for its child";
+	if (out == Stdout::dev_full) {
+		HANDLE device = open_full_device(nullptr);
+		if (device == INVALID_HANDLE_VALUE)
+			return "no full device here (Wine shows Linux's /dev/full as Z:\\dev\\full)";
+		CloseHandle(device);
+	}
+	return nullptr;
+}
 
 Outcome run(const Command &command)
 {
-	if (command.out != Stdout::capture)
-		throw std::invalid_argument("only a captured standard output is supported here");
+	if (const char *why = cannot_set_up(command.out))
+		throw std::invalid_argument(why);
 
 	std::string cmdline;
 	for (const auto &arg : command.argv)
@@ -84,10 +105,26 @@ Outcome run(const Command &command)
 	block.push_back('\0');
 
 	SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-	HANDLE out_read, out_write, err_read, err_write;
-	check(CreatePipe(&out_read, &out_write, &inheritable, 0), "CreatePipe");
+	HANDLE out_read = nullptr, out_write = nullptr, err_read, err_write;
+	switch (command.out) {
+	case Stdout::capture:
+	case Stdout::broken_pipe:
+		check(CreatePipe(&out_read, &out_write, &inheritable, 0), "CreatePipe");
+		SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+		if (command.out == Stdout::broken_pipe) {
+			CloseHandle(out_read);
+			out_read = nullptr;
+		}
+		break;
+	case Stdout::dev_full:
+		out_write = open_full_device(&inheritable);
+		check(out_write != INVALID_HANDLE_VALUE, "CreateFile");
+		break;
+	case Stdout::closed:
+	case Stdout::full_file:
+		break;
+	}
 	check(CreatePipe(&err_read, &err_write, &inheritable, 0), "CreatePipe");
-	SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
 	SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
 
 	STARTUPINFOA startup{};
@@ -99,19 +136,29 @@ Outcome run(const Command &command)
 	PROCESS_INFORMATION process{};
 	BOOL started = CreateProcessA(command.argv[0].c_str(), cmdline.data(), nullptr, nullptr, TRUE, 0,
 	    block.data(), nullptr, &startup, &process);
-	CloseHandle(out_write);
+	if (out_write != nullptr)
+		CloseHandle(out_write);
 	CloseHandle(err_write);
 	if (!started) {
-		CloseHandle(out_read);
+		if (out_read != nullptr)
+			CloseHandle(out_read);
 		CloseHandle(err_read);
 		check(FALSE, command.argv[0].c_str());
 	}
 
 	Outcome outcome;
 	std::thread err_reader(read_all, err_read, std::ref(outcome.err));
-	read_all(out_read, outcome.out);
+	std::thread out_reader;
+	if (out_read != nullptr)
+		out_reader = std::thread(read_all, out_read, std::ref(outcome.out));
+	if (WaitForSingleObject(process.hProcess, run_limit_seconds * 1000) == WAIT_TIMEOUT) {
+		TerminateProcess(process.hProcess, 1);
+		WaitForSingleObject(process.hProcess, INFINITE);
+		outcome.timed_out = true;
+	}
 	err_reader.join();
-	WaitForSingleObject(process.hProcess, INFINITE);
+	if (out_reader.joinable())
+		out_reader.join();
 	DWORD code;
 	check(GetExitCodeProcess(process.hProcess, &code), "GetExitCodeProcess");
 	CloseHandle(process.hThread);

@@ -9,13 +9,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <regex>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -86,9 +85,9 @@ class TzSweep : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		char pattern[] = "/tmp/now-tz-sweep-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr);
-		dir_ = pattern;
+		const auto dir = std::filesystem::temp_directory_path() / ("now-tz-sweep-" + std::to_string(std::random_device()()));
+		ASSERT_TRUE(std::filesystem::create_directory(dir)) << dir;
+		dir_ = dir.string();
 		// Files that are no zone files: random bytes, and a zone file's
 		// magic over a header that claims more than the file holds.
 		std::ofstream(dir_ + "/noise", std::ios::binary) << random_bytes(random_, 4096);
@@ -97,12 +96,7 @@ protected:
 		std::ofstream(dir_ + "/empty", std::ios::binary);
 	}
 
-	void TearDown() override
-	{
-		for (const char *name : {"/noise", "/lying-header", "/overflowing-header", "/empty"})
-			std::remove((dir_ + name).c_str());
-		rmdir(dir_.c_str());
-	}
+	void TearDown() override { std::filesystem::remove_all(dir_); }
 
 	std::string header_claiming(const char (&count)[5])
 	{
@@ -152,36 +146,41 @@ protected:
 	Random random_{key_};
 	std::string dir_;
 	// The folder itself, files in it, and one that is not there. musl 1.2.3
-	// overflows on the header's counts near 2^31 and crashes: a fault of that
-	// C library, so that file is left out there.
+	// trusts a zone file's header and reads past the end of the file (a
+	// SIGBUS or SIGSEGV, depending on what is mapped beyond it): a fault of
+	// that C library, so the lying headers are left out there.
 	const std::vector<const char *> files_ = [] {
-		std::vector<const char *> files = {"", "/noise", "/lying-header", "/empty", "/missing"};
+		std::vector<const char *> files = {"", "/noise", "/empty", "/missing"};
 		if (this_libc != musl)
-			files.push_back("/overflowing-header");
+			files.insert(files.end(), {"/lying-header", "/overflowing-header"});
 		return files;
 	}();
 };
 
 TEST_F(TzSweep, EveryRunEndsCleanly)
 {
+	const std::string end = line_end;
 	const std::regex well_formed(
 	    "(Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
-	    "(0[1-9]|[12][0-9]|3[01]) ([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9] [^\n]* [0-9]{4}\n");
-	const std::regex diagnostic("now: [^\n]+\n");
-	const int runs = 3000;
+	    "(0[1-9]|[12][0-9]|3[01]) ([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9] [^\n]* [0-9]{4}" + end);
+	const std::regex diagnostic("now: [^\n]+" + end);
+	// A start under an emulator (Wine, qemu) costs some 50 times a native
+	// one: 300 values there, 3000 natively.
+	const int runs = NOW_TEST_EMULATED ? 300 : 3000;
 	int lines = 0, diagnostics = 0, bad = 0;
 	for (int i = 0; i < runs && bad < 10; i++) {
 		const std::string tz = generate();
 		Outcome o = run({{NOW_PROGRAM}, {"TZ=" + tz}});
-		const bool line = o.signal == 0 && o.status == 0 && o.err.empty() && o.out.size() <= 1024 &&
-		                  std::regex_match(o.out, well_formed);
-		const bool failed = o.signal == 0 && o.status == 1 && o.out.empty() && std::regex_match(o.err, diagnostic);
+		const bool line = !o.timed_out && o.signal == 0 && o.status == 0 && o.err.empty() &&
+		                  o.out.size() <= 1023 + end.size() && std::regex_match(o.out, well_formed);
+		const bool failed = !o.timed_out && o.signal == 0 && o.status == 1 && o.out.empty() &&
+		                    std::regex_match(o.err, diagnostic);
 		lines += line;
 		diagnostics += failed;
 		if (!line && !failed) {
 			bad++;
 			ADD_FAILURE() << "TZ of " << tz.size() << " bytes " << testing::PrintToString(tz.substr(0, 200))
-			              << ": signal " << o.signal << ", status " << o.status << ", stdout "
+			              << ": " << (o.timed_out ? "timed out, " : "") << "signal " << o.signal << ", status " << o.status << ", stdout "
 			              << testing::PrintToString(o.out.substr(0, 200)) << ", stderr "
 			              << testing::PrintToString(o.err.substr(0, 200));
 		}
