@@ -7,6 +7,9 @@
 #include <string.h>
 #include <time.h>
 
+// A 32-bit time_t wraps in 2038: such a build must not ship.
+static_assert(sizeof(time_t) >= 8, "time_t is narrower than 64 bits");
+
 static time_t current_time;
 static const char date_format[] = "%a %b %d %H:%M:%S %Z %Y";
 static char line_buffer[1024];

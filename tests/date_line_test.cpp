@@ -62,6 +62,15 @@ const std::vector<Row> rows = {
 	{"long_zone_name_shortened", 0, zone_of(999), {}, "Thu Jan 01 00:00:00 AAAAAA 1970", 0, "", musl},
 	{"unknown_zone", 0, "Nowhere/Land", {}, "Thu Jan 01 00:00:00 Nowhere 1970", 0, "", glibc},
 	{"unknown_zone_is_utc", 0, "Nowhere/Land", {}, "Thu Jan 01 00:00:00 UTC 1970", 0, "", musl},
+	// Zone names that look like rules. musl reads EST5EDT as a rule with no
+	// dates (daylight time all year) and GB-Eire as a name and an offset; the
+	// leading colon makes it read the zone file.
+	{"rule_like_zone_in_winter", 1610712000, "EST5EDT", {}, "Fri Jan 15 07:00:00 EST 2021", 0, "", glibc | msvcrt},
+	{"rule_like_zone_in_summer", 1625400000, "EST5EDT", {}, "Sun Jul 04 08:00:00 EDT 2021", 0, "", every},
+	{"zone_name_with_a_hyphen", 1610712000, "GB-Eire", {}, "Fri Jan 15 12:00:00 GMT 2021", 0, "", glibc},
+	{"rule_like_zone_file_named_with_colon", 1610712000, ":EST5EDT", {}, "Fri Jan 15 07:00:00 EST 2021", 0, "",
+	    posix},
+	{"hyphen_zone_file_named_with_colon", 1610712000, ":GB-Eire", {}, "Fri Jan 15 12:00:00 GMT 2021", 0, "", posix},
 };
 
 // The runner's own C library rendering a reading under a zone.

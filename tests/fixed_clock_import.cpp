@@ -14,6 +14,10 @@ static __time64_t __cdecl fixed_time64(__time64_t *out)
 	return t;
 }
 
-extern "C" {
-__time64_t(__cdecl *_imp___time64)(__time64_t *) = fixed_time64;
-}
+// The pointer's symbol is __imp_ and the function's own symbol, which takes
+// the target's label prefix (an underscore on x86, none on x64).
+#define TEXT(x) #x
+#define STRING(x) TEXT(x)
+extern "C" __time64_t(__cdecl *time64_import)(__time64_t *) __asm__(
+    "__imp_" STRING(__USER_LABEL_PREFIX__) "_time64");
+__time64_t(__cdecl *time64_import)(__time64_t *) = fixed_time64;

@@ -1,15 +1,19 @@
-// The test copy's clock: the linker sends the program's time() here
-// (--wrap=time), and the reading comes from NOW_TEST_CLOCK.
+// The test copy's clock: the linker sends the program's clock read here
+// (--wrap=NOW_TIME_SYMBOL: time, or __time64 where a 32-bit glibc gives
+// time() its 64-bit name), and the reading comes from NOW_TEST_CLOCK.
 #include <stdlib.h>
 #include <time.h>
 
-extern "C" time_t __real_time(time_t *out);
+#define PASTE(a, b) a##b
+#define NAMED(prefix, symbol) PASTE(prefix, symbol)
 
-extern "C" time_t __wrap_time(time_t *out)
+extern "C" time_t NAMED(__real_, NOW_TIME_SYMBOL)(time_t *out);
+
+extern "C" time_t NAMED(__wrap_, NOW_TIME_SYMBOL)(time_t *out)
 {
 	const char *reading = getenv("NOW_TEST_CLOCK");
 	if (reading == nullptr)
-		return __real_time(out);
+		return NAMED(__real_, NOW_TIME_SYMBOL)(out);
 	time_t t = (time_t)strtoll(reading, nullptr, 10);
 	if (out != nullptr)
 		*out = t;

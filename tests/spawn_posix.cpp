@@ -114,7 +114,10 @@ Outcome run(const Command &command)
 	for (auto &s : env_strings)
 		envp.push_back(s.data());
 	envp.push_back(nullptr);
-	std::vector<std::string> argv_strings = command.argv;
+	// The program's own emulator, where it needs one: the list of words
+	// that the build gives, as "qemu-arm-static", "-L", "/usr/arm-linux-gnueabihf".
+	std::vector<std::string> argv_strings = {NOW_EMULATOR};
+	argv_strings.insert(argv_strings.end(), command.argv.begin(), command.argv.end());
 	std::vector<char *> argv;
 	for (auto &s : argv_strings)
 		argv.push_back(s.data());

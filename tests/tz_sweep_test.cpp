@@ -164,8 +164,8 @@ TEST_F(TzSweep, EveryRunEndsCleanly)
 	    "(Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
 	    "(0[1-9]|[12][0-9]|3[01]) ([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9] [^\n]* [0-9]{4}" + end);
 	const std::regex diagnostic("now: [^\n]+" + end);
-	// A start under an emulator (Wine, qemu) costs some 50 times a native
-	// one: 300 values there, 3000 natively.
+	// A start under an emulator costs some 20 (qemu) to 80 (Wine) times a
+	// native one: 300 values there, 3000 natively.
 	const int runs = NOW_TEST_EMULATED ? 300 : 3000;
 	int lines = 0, diagnostics = 0, bad = 0;
 	for (int i = 0; i < runs && bad < 10; i++) {

@@ -1,0 +1,26 @@
+# Linux on another CPU, cross-compiled with Debian's g++-<triple> and run
+# under qemu-user (or natively, for 32-bit x86 on an x86-64 machine).
+#   -DNOW_TRIPLE=i686-linux-gnu, arm-linux-gnueabihf, aarch64-linux-gnu or s390x-linux-gnu
+string(REGEX MATCH "^[^-]+" cpu "${NOW_TRIPLE}")
+if(NOT cpu MATCHES "^(i686|arm|aarch64|s390x)$")
+  message(FATAL_ERROR "NOW_TRIPLE: a Debian cross-compiler's triple, not '${NOW_TRIPLE}'")
+endif()
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR ${cpu})
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NOW_TRIPLE)
+
+set(CMAKE_C_COMPILER ${NOW_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${NOW_TRIPLE}-g++)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${NOW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Named explicitly, so that nothing rests on the kernel's binfmt handlers;
+# -L finds the target's dynamic loader and libraries.
+if(NOT cpu STREQUAL "i686")
+  find_program(NOW_QEMU qemu-${cpu}-static REQUIRED)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${NOW_QEMU} -L /usr/${NOW_TRIPLE})
+endif()
