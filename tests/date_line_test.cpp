@@ -71,6 +71,11 @@ const std::vector<Row> rows = {
 	{"rule_like_zone_file_named_with_colon", 1610712000, ":EST5EDT", {}, "Fri Jan 15 07:00:00 EST 2021", 0, "",
 	    posix},
 	{"hyphen_zone_file_named_with_colon", 1610712000, ":GB-Eire", {}, "Fri Jan 15 12:00:00 GMT 2021", 0, "", posix},
+	// The line was handed on, but the close of standard output failed.
+	{"close_fails", 0, "UTC0", {}, "Thu Jan 01 00:00:00 UTC 1970", 1, "now: write error: No space left on device",
+	    every, {"NOW_TEST_CLOSE_ERRNO=28"}},  // ENOSPC
+	{"close_fails_without_a_reason", 0, "UTC0", {}, "Thu Jan 01 00:00:00 UTC 1970", 1,
+	    "now: write error: the C library gave no reason", every, {"NOW_TEST_CLOSE_ERRNO=0"}},
 };
 
 // The runner's own C library rendering a reading under a zone.
