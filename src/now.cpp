@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 // A 32-bit time_t wraps in 2038: such a build must not ship.
 static_assert(sizeof(time_t) >= 8, "time_t is narrower than 64 bits");
@@ -39,11 +40,13 @@ int main()
 	// Files and pipes get the bytes only on the flush. Some runtimes (the
 	// Windows CRT among them) then still return success and leave the
 	// failure in the error indicator only, and a file system may report a
-	// lost write-back only at close: so check all of it.
+	// lost write-back only at close: so check all of it. The descriptor is
+	// closed, not the stream, which the flush left empty: fclose would link
+	// in the C library's allocator (musl's), and start-up pays for its size.
 	errno = 0;
 	bool written = printf("%s\n", line_buffer) >= 0 && fflush(stdout) == 0 && ferror(stdout) == 0;
 	int reason = errno;
-	if (fclose(stdout) == EOF && written) {
+	if (written && close(fileno(stdout)) != 0) {
 		written = false;
 		reason = errno;
 	}
