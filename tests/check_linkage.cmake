@@ -1,7 +1,7 @@
 # The program is a file for the target's machine, and needs no shared library
 # beyond those allowed: none for a static build (nor a dynamic loader); on
 # Windows, the system's own DLLs. It is a console program.
-#   cmake -DOBJDUMP=... -DPROGRAM=... "-DALLOWED=a;b" "-DMACHINE=ELF 64 big 22" -DSTATIC=ON|OFF
+#   cmake -DOBJDUMP=... -DPROGRAM=... "-DALLOWED=a;b" "-DMACHINE=ELF 32 little 40 hard-float" -DSTATIC=ON|OFF
 #     -P check_linkage.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -38,6 +38,19 @@ if(header MATCHES "^7f454c46")
   endif()
   number_at(18 2 ${order} machine)
   set(found "ELF ${bits} ${order} ${machine}")
+  if(machine EQUAL 40)
+    # ARM's e_flags say which float ABI the file was linked for.
+    number_at(36 4 ${order} flags)
+    math(EXPR hard "${flags} & 0x400")
+    math(EXPR soft "${flags} & 0x200")
+    if(hard)
+      string(APPEND found " hard-float")
+    elseif(soft)
+      string(APPEND found " soft-float")
+    else()
+      string(APPEND found " float-abi-unknown")
+    endif()
+  endif()
 elseif(header MATCHES "^4d5a")
   number_at(60 4 little pe)
   math(EXPR magic_at "${pe} + 24")
