@@ -134,8 +134,16 @@ Outcome run(const Command &command)
 	startup.hStdOutput = out_write;
 	startup.hStdError = err_write;
 	PROCESS_INFORMATION process{};
-	BOOL started = CreateProcessA(command.argv[0].c_str(), cmdline.data(), nullptr, nullptr, TRUE, 0,
-	    block.data(), nullptr, &startup, &process);
+	// Under load, Wine's CreateProcess now and then fails with an internal
+	// error before the program has started: try again, a few times.
+	BOOL started = FALSE;
+	for (int attempt = 1; !started; attempt++) {
+		started = CreateProcessA(command.argv[0].c_str(), cmdline.data(), nullptr, nullptr, TRUE, 0,
+		    block.data(), nullptr, &startup, &process);
+		if (started || attempt == 3 || GetLastError() != ERROR_INTERNAL_ERROR)
+			break;
+		Sleep(100);
+	}
 	if (out_write != nullptr)
 		CloseHandle(out_write);
 	CloseHandle(err_write);
