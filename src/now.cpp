@@ -7,6 +7,10 @@
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 // A 32-bit time_t wraps in 2038: such a build must not ship.
 static_assert(sizeof(time_t) >= 8, "time_t is narrower than 64 bits");
@@ -36,6 +40,38 @@ int main()
 		    (int)sizeof line_buffer - 1);
 		return 1;
 	}
+
+#ifdef _WIN32
+	// A console shows bytes through its own code page, seldom the ANSI one
+	// that the runtime gives the zone name in: so it gets the line as UTF-16
+	// instead. Files and pipes keep the bytes.
+	HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+	DWORD mode;
+	if (GetConsoleMode(console, &mode)) {
+		// The terminating NUL's place takes the CR, one more the LF.
+		static wchar_t wide_line[sizeof line_buffer + 1];
+		const int length = MultiByteToWideChar(CP_ACP, 0, line_buffer, -1, wide_line, sizeof line_buffer);
+		DWORD shown = 0;
+		SetLastError(ERROR_SUCCESS);
+		if (length > 0) {
+			wide_line[length - 1] = L'\r';
+			wide_line[length] = L'\n';
+			if (WriteConsoleW(console, wide_line, length + 1, &shown, nullptr) && shown == (DWORD)length + 1)
+				return 0;
+		}
+		// A short write sets no error of its own.
+		const DWORD error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+		char reason[512];
+		DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+		    FORMAT_MESSAGE_MAX_WIDTH_MASK, nullptr, error, 0, reason, sizeof reason, nullptr);
+		while (n > 0 && strchr(" .\r\n", reason[n - 1]) != nullptr)
+			n--;
+		if (n == 0)
+			n = snprintf(reason, sizeof reason, "Windows error %lu", (unsigned long)error);
+		fprintf(stderr, "now: write error: %.*s\n", (int)n, reason);
+		return 1;
+	}
+#endif
 
 	// Files and pipes get the bytes only on the flush. Some runtimes (the
 	// Windows CRT among them) then still return success and leave the

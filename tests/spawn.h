@@ -11,6 +11,10 @@ enum class Stdout {
 	dev_full,     // a device that takes no byte
 	broken_pipe,  // a pipe whose reader has gone
 	full_file,    // a regular file that may not grow
+	// Windows: a screen buffer of the runner's console, read back as the
+	// console holds it (in UTF-8), or one that the child may not write to.
+	console,
+	read_only_console,
 };
 
 // Why this platform cannot give a child that standard output, or nullptr.

@@ -95,10 +95,17 @@ std::string read_file(int fd)
 
 }  // namespace
 
-const char *cannot_set_up(Stdout) { return nullptr; }
+const char *cannot_set_up(Stdout out)
+{
+	if (out == Stdout::console || out == Stdout::read_only_console)
+		return "a console is a Windows matter: a terminal gets the bytes that a pipe gets";
+	return nullptr;
+}
 
 Outcome run(const Command &command)
 {
+	if (const char *why = cannot_set_up(command.out))
+		throw std::invalid_argument(why);
 	// A broken pipe and a file that may not grow must reach the child as
 	// EPIPE and EFBIG, not as signals; other runs get the default actions back.
 	static const bool signals_ignored =
@@ -155,6 +162,9 @@ Outcome run(const Command &command)
 	case Stdout::full_file:
 		check(posix_spawn_file_actions_adddup2(&actions, file, 1), "adddup2");
 		break;
+	case Stdout::console:
+	case Stdout::read_only_console:
+		break;  // refused above
 	}
 	check(posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2), "adddup2");
 

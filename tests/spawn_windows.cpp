@@ -70,10 +70,52 @@ HANDLE open_full_device(SECURITY_ATTRIBUTES *security)
 	    OPEN_EXISTING, 0, nullptr);
 }
 
+// A screen buffer of the runner's console, wide enough that no line of the
+// program's wraps.
+HANDLE new_screen_buffer(DWORD access, SECURITY_ATTRIBUTES *security)
+{
+	HANDLE buffer = CreateConsoleScreenBuffer(
+	    access, FILE_SHARE_READ | FILE_SHARE_WRITE, security, CONSOLE_TEXTMODE_BUFFER, nullptr);
+	if (buffer != INVALID_HANDLE_VALUE && (access & GENERIC_WRITE) != 0)
+		SetConsoleScreenBufferSize(buffer, COORD{2048, 16});
+	return buffer;
+}
+
+// What a screen buffer holds up to its cursor, in UTF-8: each row before the
+// cursor's without its trailing blanks and with CR LF, as the text that
+// wrote it would have it, then the cursor's row up to the cursor.
+std::string screen_text(HANDLE buffer)
+{
+	CONSOLE_SCREEN_BUFFER_INFO info;
+	check(GetConsoleScreenBufferInfo(buffer, &info), "GetConsoleScreenBufferInfo");
+	std::wstring text;
+	std::wstring row(info.dwSize.X, L' ');
+	for (SHORT y = 0; y <= info.dwCursorPosition.Y; y++) {
+		DWORD n;
+		check(ReadConsoleOutputCharacterW(buffer, row.data(), info.dwSize.X, COORD{0, y}, &n),
+		    "ReadConsoleOutputCharacterW");
+		if (y < info.dwCursorPosition.Y) {
+			text += row.substr(0, row.find_last_not_of(L' ') + 1) + L"\r\n";
+		} else {
+			text += row.substr(0, info.dwCursorPosition.X);
+		}
+	}
+	std::string utf8(text.size() * 3, '\0');
+	utf8.resize(WideCharToMultiByte(
+	    CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr));
+	return utf8;
+}
+
 }  // namespace
 
 const char *cannot_set_up(Stdout out)
 {
+	if (out == Stdout::console || out == Stdout::read_only_console) {
+		HANDLE buffer = new_screen_buffer(GENERIC_READ, nullptr);
+		if (buffer == INVALID_HANDLE_VALUE)
+			return "the runner has no console: start it on a terminal (under Wine, through script(1))";
+		CloseHandle(buffer);
+	}
 	if (out == Stdout::full_file)
 		return "Windows has no file-size limit that a parent can set for its child";
 	if (out == Stdout::dev_full) {
@@ -105,7 +147,7 @@ Outcome run(const Command &command)
 	block.push_back('\0');
 
 	SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-	HANDLE out_read = nullptr, out_write = nullptr, err_read, err_write;
+	HANDLE out_read = nullptr, out_write = nullptr, err_read, err_write, screen = nullptr;
 	switch (command.out) {
 	case Stdout::capture:
 	case Stdout::broken_pipe:
@@ -119,6 +161,13 @@ Outcome run(const Command &command)
 	case Stdout::dev_full:
 		out_write = open_full_device(&inheritable);
 		check(out_write != INVALID_HANDLE_VALUE, "CreateFile");
+		break;
+	case Stdout::console:
+	case Stdout::read_only_console:
+		screen = new_screen_buffer(
+		    command.out == Stdout::console ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, &inheritable);
+		check(screen != INVALID_HANDLE_VALUE, "CreateConsoleScreenBuffer");
+		out_write = screen;
 		break;
 	case Stdout::closed:
 	case Stdout::full_file:
@@ -144,10 +193,12 @@ Outcome run(const Command &command)
 			break;
 		Sleep(100);
 	}
-	if (out_write != nullptr)
+	if (out_write != nullptr && out_write != screen)
 		CloseHandle(out_write);
 	CloseHandle(err_write);
 	if (!started) {
+		if (screen != nullptr)
+			CloseHandle(screen);
 		if (out_read != nullptr)
 			CloseHandle(out_read);
 		CloseHandle(err_read);
@@ -167,6 +218,10 @@ Outcome run(const Command &command)
 	err_reader.join();
 	if (out_reader.joinable())
 		out_reader.join();
+	if (screen != nullptr) {
+		outcome.out = screen_text(screen);
+		CloseHandle(screen);
+	}
 	DWORD code;
 	check(GetExitCodeProcess(process.hProcess, &code), "GetExitCodeProcess");
 	CloseHandle(process.hThread);

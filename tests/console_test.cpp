@@ -1,0 +1,146 @@
+// On a Windows console, what the console holds is the line that the program
+// rendered, whatever the console's code page; a file or a pipe gets the
+// rendered bytes as they are, in the ANSI code page. The runner needs a
+// console of its own (under Wine: a terminal, through script(1)), with ANSI
+// and console code pages that differ: NOW_TEST_CODE_PAGES names the two
+// that the locale it runs in must give, as "1251 866".
+#include "spawn.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include <windows.h>
+
+namespace {
+
+std::string to_code_page(UINT code_page, const std::wstring &text)
+{
+	std::string bytes(text.size() * 4, '\0');
+	bytes.resize(WideCharToMultiByte(code_page, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
+	    static_cast<int>(bytes.size()), nullptr, nullptr));
+	return bytes;
+}
+
+std::wstring from_ansi(const std::string &bytes)
+{
+	std::wstring text(bytes.size(), L'\0');
+	text.resize(MultiByteToWideChar(
+	    CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), static_cast<int>(text.size())));
+	return text;
+}
+
+// A zone whose name lies beyond ASCII, in letters that the ANSI code page
+// has and that Latin-1 and the console's code page put elsewhere.
+const wchar_t *zone_for(UINT ansi)
+{
+	switch (ansi) {
+	case 1251:
+		return L"\u0417\u0418\u041c-3";  // ЗИМ-3
+	case 1252:
+		return L"\u0160\u0152\u017d-1";  // ŠŒŽ-1
+	default:
+		return nullptr;
+	}
+}
+
+const long long reading = 826013222;
+
+class Console : public testing::TestWithParam<UINT> {
+protected:
+	void SetUp() override
+	{
+		if (const char *why = cannot_set_up(Stdout::console))
+			FAIL() << why;
+		const char *expected = std::getenv("NOW_TEST_CODE_PAGES");
+		ASSERT_NE(expected, nullptr) << "NOW_TEST_CODE_PAGES is not set";
+		const std::string pages = std::to_string(GetACP()) + " " + std::to_string(GetConsoleOutputCP());
+		ASSERT_EQ(pages, expected) << "the ANSI and console code pages here (is the locale generated?)";
+		ASSERT_NE(GetACP(), GetConsoleOutputCP());
+		const wchar_t *zone = zone_for(GetACP());
+		ASSERT_NE(zone, nullptr) << "no zone name for ANSI code page " << GetACP();
+		tz_ = to_code_page(CP_ACP, zone);
+
+		// The runner's own runtime renders the line that the program must.
+		set_runner_tz(tz_);
+		time_t t = static_cast<time_t>(reading);
+		char buffer[1024];
+		rendered_.assign(buffer, std::strftime(buffer, sizeof buffer, "%a %b %d %H:%M:%S %Z %Y", std::localtime(&t)));
+		ASSERT_TRUE(std::any_of(rendered_.begin(), rendered_.end(), [](char c) { return (c & 0x80) != 0; }))
+		    << "the runtime's zone name is all ASCII: " << rendered_;
+
+		console_page_ = GetConsoleOutputCP();
+		ASSERT_TRUE(SetConsoleOutputCP(GetParam() != 0 ? GetParam() : console_page_));
+	}
+
+	void TearDown() override
+	{
+		if (console_page_ != 0)
+			SetConsoleOutputCP(console_page_);
+	}
+
+	Outcome run_on(Stdout out)
+	{
+		return run({{NOW_FIXED_CLOCK_PROGRAM}, {"TZ=" + tz_, "NOW_TEST_CLOCK=" + std::to_string(reading)}, out});
+	}
+
+	std::string tz_;
+	std::string rendered_;  // in the ANSI code page
+	UINT console_page_ = 0;
+};
+
+TEST_P(Console, HoldsTheRenderedLine)
+{
+	Outcome outcome = run_on(Stdout::console);
+	EXPECT_EQ(outcome.status, 0);
+	EXPECT_EQ(outcome.err, "");
+	EXPECT_EQ(outcome.out, to_code_page(CP_UTF8, from_ansi(rendered_) + L"\r\n"));
+}
+
+TEST_P(Console, RedirectedOutputKeepsTheBytes)
+{
+	Outcome outcome = run_on(Stdout::capture);
+	EXPECT_EQ(outcome.status, 0);
+	EXPECT_EQ(outcome.err, "");
+	EXPECT_EQ(outcome.out, rendered_ + "\r\n");
+}
+
+// A console that the program may not write to: the failure is Windows',
+// reported in its words, and the console holds nothing.
+TEST_P(Console, WriteFailureIsReported)
+{
+	Outcome outcome = run({{NOW_PROGRAM}, {"TZ=" + tz_}, Stdout::read_only_console});
+	EXPECT_EQ(outcome.status, 1);
+	EXPECT_EQ(outcome.out, "");
+
+	HANDLE buffer = CreateConsoleScreenBuffer(
+	    GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+	ASSERT_NE(buffer, INVALID_HANDLE_VALUE);
+	DWORD n;
+	ASSERT_FALSE(WriteConsoleW(buffer, L"x", 1, &n, nullptr));
+	const DWORD error = GetLastError();
+	CloseHandle(buffer);
+	char message[512];
+	ASSERT_GT(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, message,
+	              sizeof message, nullptr),
+	    0U);
+
+	const std::string prefix = "now: write error: ";
+	ASSERT_EQ(outcome.err.rfind(prefix, 0), 0U) << outcome.err;
+	ASSERT_GE(outcome.err.size(), prefix.size() + 3) << outcome.err;
+	EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+	EXPECT_EQ(outcome.err.substr(outcome.err.size() - 2), "\r\n");
+	// Windows' own text for the error, without its closing stop.
+	const std::string reason = outcome.err.substr(prefix.size(), outcome.err.size() - prefix.size() - 2);
+	EXPECT_EQ(std::string(message).rfind(reason, 0), 0U) << "reason: " << reason << "\nWindows: " << message;
+}
+
+// The console's code page as the locale sets it, and UTF-8 (chcp 65001).
+INSTANTIATE_TEST_SUITE_P(CodePage, Console, testing::Values(0U, static_cast<UINT>(CP_UTF8)),
+    [](const testing::TestParamInfo<UINT> &info) { return info.param == 0 ? "console" : "utf8"; });
+
+}  // namespace
