@@ -2,11 +2,15 @@
 # each generator, after the build.
 
 # What each package holds: the program and its man page, with the licence
-# as LICENSE in an archive, or as Debian's copyright file and changelog in
-# a .deb.
+# as LICENSE in an archive, as Debian's copyright file and changelog in a
+# .deb, or under /usr/share/licenses in an RPM.
 list(GET CPACK_INSTALL_CMAKE_PROJECTS 0 build_dir)
 if(CPACK_GENERATOR STREQUAL "DEB")
   set(components program debian)
+elseif(CPACK_GENERATOR STREQUAL "RPM")
+  set(components program rpm)
+  # Installed where distributions put programs, not anywhere else.
+  set(CPACK_PACKAGE_RELOCATABLE OFF)
 else()
   set(components program license)
 endif()

@@ -1,8 +1,10 @@
 # Installs the build into a fresh prefix and packs it, and checks that both
 # hold what users get: the program, its manual and its licence (in a .deb,
-# Debian's copyright file and changelog in the licence's place).
+# Debian's copyright file and changelog in the licence's place; in an RPM,
+# the licence under /usr/share/licenses). cpack makes one package for each
+# generator that the build names.
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... "-DFILES=bin/now;..." "-DDEB_FILES=./usr/bin/now;..."
-#     -P check_install.cmake
+#     "-DRPM_FILES=/usr/bin/now;..." -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK_DIR}")
 
@@ -16,26 +18,36 @@ endforeach()
 
 execute_process(COMMAND cpack -B "${WORK_DIR}/package" WORKING_DIRECTORY "${BUILD_DIR}"
   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-file(GLOB packages "${WORK_DIR}/package/*.deb" "${WORK_DIR}/package/*.tar.gz" "${WORK_DIR}/package/*.zip")
-list(LENGTH packages count)
-if(NOT count EQUAL 1)
-  message(FATAL_ERROR "cpack made ${count} packages: ${packages}")
-endif()
-if(packages MATCHES "\\.deb$")
-  execute_process(COMMAND dpkg-deb --contents "${packages}" OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
-  set(expected ${DEB_FILES})
-else()
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E tar tf "${packages}" OUTPUT_VARIABLE listing
-    COMMAND_ERROR_IS_FATAL ANY)
-  # An archive holds the install under one folder named for the package.
-  get_filename_component(top "${packages}" NAME)
-  string(REGEX REPLACE "\\.(tar\\.gz|zip)$" "" top "${top}")
-  list(TRANSFORM FILES PREPEND "${top}/" OUTPUT_VARIABLE expected)
-endif()
-foreach(f ${expected})
-  string(FIND "${listing}" "${f}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "${packages} holds no ${f}:\n${listing}")
+include("${BUILD_DIR}/CPackConfig.cmake")
+set(extension_of_DEB deb)
+set(extension_of_RPM rpm)
+set(extension_of_TGZ tar.gz)
+set(extension_of_ZIP zip)
+foreach(generator ${CPACK_GENERATOR})
+  file(GLOB package "${WORK_DIR}/package/*.${extension_of_${generator}}")
+  list(LENGTH package count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "cpack made ${count} ${generator} packages: ${package}")
   endif()
+  if(generator STREQUAL "DEB")
+    execute_process(COMMAND dpkg-deb --contents "${package}" OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+    set(expected ${DEB_FILES})
+  elseif(generator STREQUAL "RPM")
+    execute_process(COMMAND rpm -qlp "${package}" OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+    set(expected ${RPM_FILES})
+  else()
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E tar tf "${package}" OUTPUT_VARIABLE listing
+      COMMAND_ERROR_IS_FATAL ANY)
+    # An archive holds the install under one folder named for the package.
+    get_filename_component(top "${package}" NAME)
+    string(REGEX REPLACE "\\.(tar\\.gz|zip)$" "" top "${top}")
+    list(TRANSFORM FILES PREPEND "${top}/" OUTPUT_VARIABLE expected)
+  endif()
+  foreach(f ${expected})
+    string(FIND "${listing}" "${f}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${package} holds no ${f}:\n${listing}")
+    endif()
+  endforeach()
+  message(STATUS "${package} holds ${expected}")
 endforeach()
-message(STATUS "${packages} holds ${expected}")
