@@ -1,7 +1,8 @@
 // now: print the current local date and time as one line.
 //
-// Only C library headers, in their C form: the musl build compiles this
-// file against musl's headers, where libstdc++'s wrappers do not work.
+// Only C library headers, in their C form (and on Windows the console's):
+// the musl build compiles this file against musl's headers, where
+// libstdc++'s wrappers do not work.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
