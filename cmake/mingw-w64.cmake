@@ -1,13 +1,12 @@
 # Windows, cross-compiled with Debian's MinGW-w64 and run under Wine.
 #   -DNOW_TRIPLE=i686-w64-mingw32 (32-bit x86) or x86_64-w64-mingw32 (x64)
-set(CMAKE_SYSTEM_NAME Windows)
-if(NOW_TRIPLE MATCHES "^x86_64-")
-  set(CMAKE_SYSTEM_PROCESSOR x64)
-elseif(NOW_TRIPLE MATCHES "^i686-")
-  set(CMAKE_SYSTEM_PROCESSOR x86)
-else()
-  message(FATAL_ERROR "NOW_TRIPLE: i686-w64-mingw32 or x86_64-w64-mingw32, not '${NOW_TRIPLE}'")
+include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
+now_target_facts("${NOW_TRIPLE}")
+if(NOT target_cpu OR NOT NOW_TRIPLE MATCHES "-mingw32$")
+  message(FATAL_ERROR "NOW_TRIPLE: a Windows triple of cmake/targets.cmake, not '${NOW_TRIPLE}'")
 endif()
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR ${target_cpu})
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NOW_TRIPLE)
 
 # The -posix variants: GoogleTest needs their thread model.
