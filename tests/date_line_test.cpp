@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <locale.h>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,10 @@ const std::string example = "Tue Mar 05 09:07:02 CET 1996";
 const std::vector<Row> rows = {
 	{"example", 826013222, eu, {}, example, 0, "", every},
 	{"arguments_ignored", 826013222, eu, {"--help", "-u", "", "+%s", "a b"}, example, 0, "", every},
-	{"locale_ignored", 826013222, eu, {}, example, 0, "", every,
-	    {"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "LC_TIME=fr_FR.UTF-8"}},
+	// Each way a user sets a locale, alone: the line stays in the C locale.
+	{"locale_ignored_lang", 826013222, eu, {}, example, 0, "", every, {"LANG=de_DE.UTF-8"}},
+	{"locale_ignored_lc_time", 826013222, eu, {}, example, 0, "", every, {"LC_TIME=de_DE.UTF-8"}},
+	{"locale_ignored_lc_all", 826013222, eu, {}, example, 0, "", every, {"LC_ALL=ru_RU.UTF-8"}},
 	{"epoch_midnight", 0, "UTC0", {}, "Thu Jan 01 00:00:00 UTC 1970", 0, "", every},
 	{"leap_day_local_midnight", 951800400, us, {}, "Tue Feb 29 00:00:00 EST 2000", 0, "", every},
 	{"us_daylight_name_and_hour", 1625400000, us, {}, "Sun Jul 04 08:00:00 EDT 2021", 0, "", every},
@@ -111,6 +114,25 @@ void expect_crt_outcome(Row &row)
 	           row.line.substr(row.line.size() - year_length);
 }
 
+// A locale that a row sets but this machine lacks, where the runner can
+// tell: a native glibc runner loads locales as the program would. A row
+// under a locale that is not there would prove nothing.
+std::string missing_locale(const Row &row)
+{
+#ifdef __GLIBC__
+	for (const std::string &setting : row.env) {
+		if (NOW_TEST_EMULATED || (setting.rfind("LANG=", 0) != 0 && setting.rfind("LC_", 0) != 0))
+			continue;
+		const std::string name = setting.substr(setting.find('=') + 1);
+		locale_t locale = newlocale(LC_ALL_MASK, name.c_str(), locale_t{});
+		if (locale == locale_t{})
+			return name;
+		freelocale(locale);
+	}
+#endif
+	return "";
+}
+
 class DateLine : public testing::TestWithParam<Row> {};
 
 TEST_P(DateLine, AtFixedClock)
@@ -118,6 +140,9 @@ TEST_P(DateLine, AtFixedClock)
 	Row row = GetParam();
 	if ((row.libcs & this_libc) == 0)
 		GTEST_SKIP() << "holds with another C library";
+	const std::string locale = missing_locale(row);
+	if (!locale.empty())
+		GTEST_SKIP() << "no locale " << locale << " on this machine: make it with localedef";
 	expect_crt_outcome(row);
 
 	Command command{{NOW_FIXED_CLOCK_PROGRAM}, {"TZ=" + row.tz, "NOW_TEST_CLOCK=" + std::to_string(row.reading)}};

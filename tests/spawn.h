@@ -34,8 +34,10 @@ struct Outcome {
 	bool timed_out = false;  // the child ran too long and was killed
 };
 
-// The child inherits the runner's environment without TZ and NOW_TEST_CLOCK,
-// so that only the command's own settings reach it. A child that runs for
+// The child inherits the runner's environment without TZ and NOW_TEST_CLOCK
+// (on POSIX, without the locale's settings either: under Wine they set the
+// code pages that the runner shares with the child), so that only the
+// command's own settings reach it. A child that runs for
 // longer than run_limit_seconds is killed.
 Outcome run(const Command &command);
 constexpr int run_limit_seconds = 30;

@@ -38,9 +38,12 @@ void check_errno(int result, const char *what)
 		check(errno, what);
 }
 
+// The locale too: the user's would override a row's (LC_ALL over LANG).
 bool is_own_setting(const char *entry)
 {
-	return std::strncmp(entry, "TZ=", 3) == 0 || std::strncmp(entry, "NOW_TEST_CLOCK=", 15) == 0;
+	return std::strncmp(entry, "TZ=", 3) == 0 || std::strncmp(entry, "NOW_TEST_CLOCK=", 15) == 0 ||
+	       std::strncmp(entry, "LANG=", 5) == 0 || std::strncmp(entry, "LANGUAGE=", 9) == 0 ||
+	       std::strncmp(entry, "LC_", 3) == 0;
 }
 
 // Reads both pipes to their ends, whichever the child fills first, until
