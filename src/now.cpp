@@ -11,6 +11,8 @@
 #include <unistd.h>
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
+#include <stdlib.h>
+#include <wchar.h>
 #include <windows.h>
 #endif
 
@@ -51,19 +53,43 @@ static const char *windows_reason(DWORD error)
 
 // A console shows bytes through its own code page, seldom the ANSI one that
 // the runtime gives the zone name in: so it gets the line as UTF-16 instead.
-static int write_console(HANDLE console)
+// Where the runtime took the zone from the Windows settings (TZ unset or
+// empty), it lost what of the zone's name the ANSI code page cannot hold:
+// there the console gets the name as Windows gives it.
+static int write_console(HANDLE console, const struct tm *local)
 {
-	// The terminating NUL's place takes the CR, one more the LF.
-	static wchar_t wide_line[sizeof line_buffer + 1];
-	const int length = MultiByteToWideChar(CP_ACP, 0, line_buffer, -1, wide_line, sizeof line_buffer);
-	if (length == 0)
+	static wchar_t rendered[sizeof line_buffer];
+	if (MultiByteToWideChar(CP_ACP, 0, line_buffer, -1, rendered, sizeof line_buffer) == 0)
 		return fail("cannot convert the line for the console: %s", windows_reason(GetLastError()));
-	wide_line[length - 1] = L'\r';
-	wide_line[length] = L'\n';
 
-	DWORD shown = 0;
+	// The date and the time fill the first 20 characters; the year follows
+	// the last blank, and the zone name stands between them.
+	const size_t zone_at = 20;
+	const wchar_t *year = wcsrchr(rendered, L' ');
+	const wchar_t *zone = rendered + zone_at;
+	size_t zone_length = year - zone;
+	const char *tz = getenv("TZ");
+	TIME_ZONE_INFORMATION windows_zone;
+	if ((tz == nullptr || *tz == '\0') && GetTimeZoneInformation(&windows_zone) != TIME_ZONE_ID_INVALID) {
+		zone = local->tm_isdst > 0 ? windows_zone.DaylightName : windows_zone.StandardName;
+		zone_length = 0;
+		while (zone_length < sizeof windows_zone.StandardName / sizeof *zone && zone[zone_length] != L'\0')
+			zone_length++;
+	}
+
+	// The line with Windows' longest zone name, and CR LF.
+	static wchar_t shown[sizeof line_buffer + sizeof windows_zone.StandardName / sizeof *zone + 2];
+	const size_t year_length = wcslen(year);
+	wmemcpy(shown, rendered, zone_at);
+	wmemcpy(shown + zone_at, zone, zone_length);
+	wmemcpy(shown + zone_at + zone_length, year, year_length);
+	const DWORD length = zone_at + zone_length + year_length + 2;
+	shown[length - 2] = L'\r';
+	shown[length - 1] = L'\n';
+
+	DWORD written = 0;
 	SetLastError(ERROR_SUCCESS);
-	if (WriteConsoleW(console, wide_line, length + 1, &shown, nullptr) && shown == (DWORD)length + 1)
+	if (WriteConsoleW(console, shown, length, &written, nullptr) && written == length)
 		return 0;
 	// A short write sets no error of its own.
 	const DWORD error = GetLastError();
@@ -72,13 +98,13 @@ static int write_console(HANDLE console)
 #endif
 
 // Writes the line and its line end to standard output; 0 if they reached it.
-static int write_line()
+static int write_line([[maybe_unused]] const struct tm *local)
 {
 #ifdef _WIN32
 	HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
 	DWORD mode;
 	if (GetConsoleMode(console, &mode))
-		return write_console(console);
+		return write_console(console, local);
 #endif
 	// Files and pipes get the bytes only on the flush. Some runtimes (the
 	// Windows CRT among them) then still return success and leave the
@@ -112,5 +138,5 @@ int main()
 	if (strftime(line_buffer, sizeof line_buffer, date_format, local) == 0)
 		return fail("the date line is longer than %d characters", (int)sizeof line_buffer - 1);
 
-	return write_line();
+	return write_line(local);
 }

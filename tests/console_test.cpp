@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <ctime>
 #include <string>
 
@@ -50,17 +51,24 @@ const wchar_t *zone_for(UINT ansi)
 
 const long long reading = 826013222;
 
+// The runner has a console, and the code pages that NOW_TEST_CODE_PAGES
+// names, which differ.
+void expect_console_and_code_pages()
+{
+	if (const char *why = cannot_set_up(Stdout::console))
+		FAIL() << why;
+	const char *expected = std::getenv("NOW_TEST_CODE_PAGES");
+	ASSERT_NE(expected, nullptr) << "NOW_TEST_CODE_PAGES is not set";
+	const std::string pages = std::to_string(GetACP()) + " " + std::to_string(GetConsoleOutputCP());
+	ASSERT_EQ(pages, expected) << "the ANSI and console code pages here (is the locale generated?)";
+	ASSERT_NE(GetACP(), GetConsoleOutputCP());
+}
+
 class Console : public testing::TestWithParam<UINT> {
 protected:
 	void SetUp() override
 	{
-		if (const char *why = cannot_set_up(Stdout::console))
-			FAIL() << why;
-		const char *expected = std::getenv("NOW_TEST_CODE_PAGES");
-		ASSERT_NE(expected, nullptr) << "NOW_TEST_CODE_PAGES is not set";
-		const std::string pages = std::to_string(GetACP()) + " " + std::to_string(GetConsoleOutputCP());
-		ASSERT_EQ(pages, expected) << "the ANSI and console code pages here (is the locale generated?)";
-		ASSERT_NE(GetACP(), GetConsoleOutputCP());
+		ASSERT_NO_FATAL_FAILURE(expect_console_and_code_pages());
 		const wchar_t *zone = zone_for(GetACP());
 		ASSERT_NE(zone, nullptr) << "no zone name for ANSI code page " << GetACP();
 		tz_ = to_code_page(CP_ACP, zone);
@@ -142,5 +150,96 @@ TEST_P(Console, WriteFailureIsReported)
 // The console's code page as the locale sets it, and UTF-8 (chcp 65001).
 INSTANTIATE_TEST_SUITE_P(CodePage, Console, testing::Values(0U, static_cast<UINT>(CP_UTF8)),
     [](const testing::TestParamInfo<UINT> &info) { return info.param == 0 ? "console" : "utf8"; });
+
+// With TZ unset the runtime takes the zone from the Windows settings, and
+// its name in the ANSI code page, which may not hold it. These tests set the
+// zone's names in the registry, so they run only in a Wine prefix of their
+// own (NOW_TEST_OWN_WINE_PREFIX), where Windows then names the zone so to
+// the processes it starts (a process keeps the names it first read): Wine
+// takes them from the zone's Std and Dlt values where it finds no MUI_Std
+// and MUI_Dlt.
+struct ZoneCase {
+	const char *name;
+	const wchar_t *zone;
+};
+
+void PrintTo(const ZoneCase &c, std::ostream *os) { *os << c.name; }
+
+void set_zone_names(const wchar_t *name)
+{
+	DYNAMIC_TIME_ZONE_INFORMATION dynamic;
+	ASSERT_NE(GetDynamicTimeZoneInformation(&dynamic), TIME_ZONE_ID_INVALID);
+	const std::wstring path =
+	    std::wstring(L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Time Zones\\") + dynamic.TimeZoneKeyName;
+	// Both views of the registry: a 32-bit program's and a 64-bit one's.
+	for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+		HKEY key;
+		ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE | view, &key), ERROR_SUCCESS)
+		    << "no registry key for the zone";
+		const DWORD size = static_cast<DWORD>((std::wcslen(name) + 1) * sizeof(wchar_t));
+		for (const wchar_t *value : {L"Std", L"Dlt"})
+			EXPECT_EQ(RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE *>(name), size),
+			    ERROR_SUCCESS);
+		RegDeleteValueW(key, L"MUI_Std");
+		RegDeleteValueW(key, L"MUI_Dlt");
+		RegCloseKey(key);
+	}
+}
+
+class ZoneName : public testing::TestWithParam<ZoneCase> {
+protected:
+	void SetUp() override
+	{
+		if (std::getenv("NOW_TEST_OWN_WINE_PREFIX") == nullptr)
+			GTEST_SKIP() << "changes the zone's names: only in a Wine prefix of its own";
+		ASSERT_NO_FATAL_FAILURE(expect_console_and_code_pages());
+		ASSERT_NO_FATAL_FAILURE(set_zone_names(GetParam().zone));
+	}
+};
+
+TEST_P(ZoneName, ConsoleHoldsWindowsNameAndAPipeTheRuntimes)
+{
+	const std::wstring zone = GetParam().zone;
+	const Command command{{NOW_FIXED_CLOCK_PROGRAM}, {"NOW_TEST_CLOCK=" + std::to_string(reading)}};
+	Command on_console = command;
+	on_console.out = Stdout::console;
+	Outcome console = run(on_console);
+	Outcome pipe = run(command);
+
+	// The rest of the line is the runtime's, under the same zone.
+	set_runner_tz("");
+	const time_t t = static_cast<time_t>(reading);
+	char buffer[64];
+	const std::string head(buffer, std::strftime(buffer, sizeof buffer, "%a %b %d %H:%M:%S ", std::localtime(&t)));
+	const std::string year(buffer, std::strftime(buffer, sizeof buffer, " %Y\r\n", std::localtime(&t)));
+
+	EXPECT_EQ(console.status, 0);
+	EXPECT_EQ(console.err, "");
+	EXPECT_EQ(console.out, to_code_page(CP_UTF8, from_ansi(head) + zone + from_ansi(year)));
+
+	// A pipe gets the runtime's bytes: the name where the ANSI code page
+	// holds it; where it does not, not the name (the runtime leaves the
+	// field empty, or puts question marks in its place).
+	EXPECT_EQ(pipe.status, 0);
+	EXPECT_EQ(pipe.err, "");
+	ASSERT_GE(pipe.out.size(), head.size() + year.size()) << pipe.out;
+	EXPECT_EQ(pipe.out.substr(0, head.size()), head);
+	EXPECT_EQ(pipe.out.substr(pipe.out.size() - year.size()), year);
+	const std::string field = pipe.out.substr(head.size(), pipe.out.size() - head.size() - year.size());
+	BOOL lossy = FALSE;
+	const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, zone.c_str(), -1, nullptr, 0, nullptr, &lossy);
+	ASSERT_GT(n, 0);
+	if (!lossy)
+		EXPECT_EQ(field, to_code_page(CP_ACP, zone));
+	else
+		EXPECT_TRUE(std::all_of(field.begin(), field.end(), [](char c) { return c == '?'; })) << field;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ZoneName,
+    testing::Values(ZoneCase{"georgian", L"\u10e1\u10d0\u10e5\u10d0\u10e0\u10d7\u10d5\u10d4\u10da\u10dd\u10e1 "
+                                          L"\u10d3\u10e0\u10dd"},      // საქართველოს დრო
+        ZoneCase{"cyrillic", L"\u0413\u0440\u0438\u043d\u0432\u0438\u0447, \u0437\u0438\u043c\u0430"},  // Гринвич, зима
+        ZoneCase{"ascii", L"Test Standard Time"}),
+    [](const testing::TestParamInfo<ZoneCase> &info) { return std::string(info.param.name); });
 
 }  // namespace
