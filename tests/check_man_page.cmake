@@ -13,6 +13,8 @@ endforeach()
 
 if(WINDOWS_MANUAL)
   file(READ "${WINDOWS_MANUAL}" text)
+  # Words as they stand, wherever groff broke the lines.
+  string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
   # A zone database name is Area/City, as Europe/Paris.
   foreach(unix "/etc/localtime" "/dev/full" "zone file" "[A-Z][a-z]+/[A-Z][a-z_]+" "\\$ ")
     if(text MATCHES "${unix}")
