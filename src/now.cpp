@@ -63,8 +63,10 @@ static int write_console(HANDLE console, const struct tm *local)
 		return fail("cannot convert the line for the console: %s", windows_reason(GetLastError()));
 
 	// The date and the time fill the first 20 characters; the year follows
-	// the last blank, and the zone name stands between them.
+	// the last blank, and the zone name stands between them. Windows' names
+	// are at most 32 characters long.
 	const size_t zone_at = 20;
+	constexpr size_t longest_zone = sizeof(TIME_ZONE_INFORMATION::StandardName) / sizeof(WCHAR);
 	const wchar_t *year = wcsrchr(rendered, L' ');
 	const wchar_t *zone = rendered + zone_at;
 	size_t zone_length = year - zone;
@@ -73,17 +75,17 @@ static int write_console(HANDLE console, const struct tm *local)
 	if ((tz == nullptr || *tz == '\0') && GetTimeZoneInformation(&windows_zone) != TIME_ZONE_ID_INVALID) {
 		zone = local->tm_isdst > 0 ? windows_zone.DaylightName : windows_zone.StandardName;
 		zone_length = 0;
-		while (zone_length < sizeof windows_zone.StandardName / sizeof *zone && zone[zone_length] != L'\0')
+		while (zone_length < longest_zone && zone[zone_length] != L'\0')
 			zone_length++;
 	}
 
-	// The line with Windows' longest zone name, and CR LF.
-	static wchar_t shown[sizeof line_buffer + sizeof windows_zone.StandardName / sizeof *zone + 2];
+	// The line, with the zone name in its place, and CR LF.
+	static wchar_t shown[sizeof line_buffer + longest_zone + 2];
 	const size_t year_length = wcslen(year);
 	wmemcpy(shown, rendered, zone_at);
 	wmemcpy(shown + zone_at, zone, zone_length);
 	wmemcpy(shown + zone_at + zone_length, year, year_length);
-	const DWORD length = zone_at + zone_length + year_length + 2;
+	const DWORD length = (DWORD)(zone_at + zone_length + year_length + 2);
 	shown[length - 2] = L'\r';
 	shown[length - 1] = L'\n';
 
