@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <locale.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,10 @@ struct Row {
 	std::string diagnostic;  // without its line end; empty: nothing on standard error
 	unsigned libcs;          // the C libraries the row holds on
 	std::vector<std::string> env = {};
+	// A zone file that the row reads by name, which not every system has
+	// (Debian 13 and later keep the old names in tzdata-legacy): the test
+	// brings its own.
+	const char *zone_file = nullptr;
 };
 
 void PrintTo(const Row &row, std::ostream *os) { *os << row.name; }
@@ -68,12 +75,16 @@ const std::vector<Row> rows = {
 	// Zone names that look like rules. musl reads EST5EDT as a rule with no
 	// dates (daylight time all year) and GB-Eire as a name and an offset; the
 	// leading colon makes it read the zone file.
-	{"rule_like_zone_in_winter", 1610712000, "EST5EDT", {}, "Fri Jan 15 07:00:00 EST 2021", 0, "", glibc | msvcrt},
-	{"rule_like_zone_in_summer", 1625400000, "EST5EDT", {}, "Sun Jul 04 08:00:00 EDT 2021", 0, "", every},
-	{"zone_name_with_a_hyphen", 1610712000, "GB-Eire", {}, "Fri Jan 15 12:00:00 GMT 2021", 0, "", glibc},
+	{"rule_like_zone_in_winter", 1610712000, "EST5EDT", {}, "Fri Jan 15 07:00:00 EST 2021", 0, "", glibc | msvcrt,
+	    {}, "EST5EDT"},
+	{"rule_like_zone_in_summer", 1625400000, "EST5EDT", {}, "Sun Jul 04 08:00:00 EDT 2021", 0, "", every, {},
+	    "EST5EDT"},
+	{"zone_name_with_a_hyphen", 1610712000, "GB-Eire", {}, "Fri Jan 15 12:00:00 GMT 2021", 0, "", glibc, {},
+	    "GB-Eire"},
 	{"rule_like_zone_file_named_with_colon", 1610712000, ":EST5EDT", {}, "Fri Jan 15 07:00:00 EST 2021", 0, "",
-	    posix},
-	{"hyphen_zone_file_named_with_colon", 1610712000, ":GB-Eire", {}, "Fri Jan 15 12:00:00 GMT 2021", 0, "", posix},
+	    posix, {}, "EST5EDT"},
+	{"hyphen_zone_file_named_with_colon", 1610712000, ":GB-Eire", {}, "Fri Jan 15 12:00:00 GMT 2021", 0, "", posix,
+	    {}, "GB-Eire"},
 	// The line was handed on, but the close of standard output failed.
 	{"close_fails", 0, "UTC0", {}, "Thu Jan 01 00:00:00 UTC 1970", 1, "now: write error: No space left on device",
 	    every, {"NOW_TEST_CLOSE_ERRNO=28"}},  // ENOSPC
@@ -133,7 +144,65 @@ std::string missing_locale(const Row &row)
 	return "";
 }
 
-class DateLine : public testing::TestWithParam<Row> {};
+// A zone file of the test's own, as the zone database lays one out (TZif
+// version 2): since 1970 a standard time of the given name and offset, and
+// after that the rule, which says when daylight saving time applies.
+std::string tzif(const std::string &name, int offset, const std::string &rule)
+{
+	const auto big_endian = [](long long value, int bytes) {
+		std::string s;
+		for (int i = bytes - 1; i >= 0; i--)
+			s += static_cast<char>((static_cast<unsigned long long>(value) >> (8 * i)) & 0xff);
+		return s;
+	};
+	// Counts of: UT/local and standard/wall indicators, leap seconds,
+	// transitions, local time types, and designation characters.
+	std::string header = "TZif2" + std::string(15, '\0');
+	for (long long count : {0, 0, 0, 1, 1, static_cast<int>(name.size()) + 1})
+		header += big_endian(count, 4);
+	// One transition, at 0, to the one type: its offset, no DST, its name.
+	const std::string type = big_endian(offset, 4) + '\0' + '\0' + name + '\0';
+	const std::string v1 = big_endian(0, 4) + '\0' + type, v2 = big_endian(0, 8) + '\0' + type;
+	return header + v1 + header + v2 + "\n" + rule + "\n";
+}
+
+class DateLine : public testing::TestWithParam<Row> {
+protected:
+	// glibc looks for zones in TZDIR: the fixtures' folder.
+	static void SetUpTestSuite()
+	{
+		zones_ = std::filesystem::temp_directory_path() / ("now-zones-" + std::to_string(std::random_device()()));
+		std::filesystem::create_directory(zones_);
+		std::ofstream(zones_ / "GB-Eire", std::ios::binary) << tzif("GMT", 0, "GMT0BST,M3.5.0/1,M10.5.0");
+		std::ofstream(zones_ / "EST5EDT", std::ios::binary) << tzif("EST", -5 * 3600, us);
+	}
+
+	static void TearDownTestSuite() { std::filesystem::remove_all(zones_); }
+
+	// Points the C library at the row's zone file, or says why it cannot.
+	static std::string bring_zone_file(Row &row)
+	{
+		if (row.zone_file == nullptr || this_libc == msvcrt)
+			return "";
+		if (this_libc == glibc) {
+			row.env.push_back("TZDIR=" + zones_.string());
+			return "";
+		}
+		// musl reads a name without a colon as a rule, and zone files only
+		// from the system's folders (it has no TZDIR).
+		if (row.tz[0] != ':')
+			return "";
+		for (const char *dir : {"/usr/share/zoneinfo/", "/share/zoneinfo/", "/etc/zoneinfo/"})
+			if (std::filesystem::exists(std::string(dir) + row.zone_file))
+				return "";
+		return std::string("this C library finds zones only in the system's folders, which lack ") + row.zone_file +
+		       " (on Debian 13 and later: apt-get install tzdata-legacy)";
+	}
+
+	static std::filesystem::path zones_;
+};
+
+std::filesystem::path DateLine::zones_;
 
 TEST_P(DateLine, AtFixedClock)
 {
@@ -143,6 +212,9 @@ TEST_P(DateLine, AtFixedClock)
 	const std::string locale = missing_locale(row);
 	if (!locale.empty())
 		GTEST_SKIP() << "no locale " << locale << " on this machine: make it with localedef";
+	const std::string no_zone_file = bring_zone_file(row);
+	if (!no_zone_file.empty())
+		GTEST_SKIP() << no_zone_file;
 	expect_crt_outcome(row);
 
 	Command command{{NOW_FIXED_CLOCK_PROGRAM}, {"TZ=" + row.tz, "NOW_TEST_CLOCK=" + std::to_string(row.reading)}};
