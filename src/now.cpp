@@ -19,12 +19,14 @@
 // A 32-bit time_t wraps in 2038: such a build must not ship.
 static_assert(sizeof(time_t) >= 8, "time_t is narrower than 64 bits");
 
-static time_t current_time;
-static const char date_format[] = "%a %b %d %H:%M:%S %Z %Y";
-static char line_buffer[1024];
+namespace {
+
+time_t current_time;
+const char date_format[] = "%a %b %d %H:%M:%S %Z %Y";
+char line_buffer[1024];
 
 // Every diagnostic: one line on standard error. The run then fails.
-static int fail(const char *format, ...)  // NOLINT(cert-dcl50-cpp): its callers' printf formats
+int fail(const char *format, ...)  // NOLINT(cert-dcl50-cpp): its callers' printf formats
 {
 	char message[sizeof line_buffer];
 	va_list args;
@@ -37,7 +39,7 @@ static int fail(const char *format, ...)  // NOLINT(cert-dcl50-cpp): its callers
 
 #ifdef _WIN32
 // Windows' own text for an error, without its closing stop and line break.
-static const char *windows_reason(DWORD error)
+const char *windows_reason(DWORD error)
 {
 	static char reason[512];
 	DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
@@ -56,7 +58,7 @@ static const char *windows_reason(DWORD error)
 // Where the runtime took the zone from the Windows settings (TZ unset or
 // empty), it lost what of the zone's name the ANSI code page cannot hold:
 // there the console gets the name as Windows gives it.
-static int write_console(HANDLE console, const struct tm *local)
+int write_console(HANDLE console, const struct tm *local)
 {
 	static wchar_t rendered[sizeof line_buffer];
 	if (MultiByteToWideChar(CP_ACP, 0, line_buffer, -1, rendered, sizeof line_buffer) == 0)
@@ -100,7 +102,7 @@ static int write_console(HANDLE console, const struct tm *local)
 #endif
 
 // Writes the line and its line end to standard output; 0 if they reached it.
-static int write_line([[maybe_unused]] const struct tm *local)
+int write_line([[maybe_unused]] const struct tm *local)
 {
 #ifdef _WIN32
 	HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -125,6 +127,8 @@ static int write_line([[maybe_unused]] const struct tm *local)
 		return fail("write error: %s", error != 0 ? strerror(error) : "the C library gave no reason");
 	return 0;
 }
+
+}  // namespace
 
 int main()
 {
