@@ -20,9 +20,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Named explicitly, so that nothing rests on the kernel's binfmt handlers;
-# -L finds the target's dynamic loader and libraries. An x86-64 machine
-# runs 32-bit x86 as it is.
+# -L finds the target's dynamic loader and libraries. Debian 12 and 13 name
+# it qemu-CPU-static (qemu-user-static), later releases qemu-CPU
+# (qemu-user). An x86-64 machine runs 32-bit x86 as it is.
 if(NOT target_cpu STREQUAL "i686")
-  find_program(NOW_QEMU qemu-${target_cpu}-static REQUIRED)
+  find_program(NOW_QEMU NAMES qemu-${target_cpu}-static qemu-${target_cpu} REQUIRED)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${NOW_QEMU} -L /usr/${NOW_TRIPLE})
 endif()

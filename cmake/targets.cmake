@@ -2,7 +2,7 @@
 # a row here, a preset, the README and .ci/run's list of packages.
 #
 #   triple    Debian's cross compiler's, and the build's own after now_triple()
-#   cpu       CMAKE_SYSTEM_PROCESSOR, and qemu's name for it (qemu-CPU-static)
+#   cpu       CMAKE_SYSTEM_PROCESSOR, and qemu's name for it (qemu-CPU-static, qemu-CPU)
 #   package   the architecture that packages are named for: Debian's on Linux
 #   rpm       RPM distributions' name for it; - where none ships it
 #   format    the file format that objdump -f names for the program
