@@ -4,7 +4,7 @@
 // console of its own (under Wine: a terminal, through script(1)), with ANSI
 // and console code pages that differ: NOW_TEST_CODE_PAGES names the two
 // that the locale it runs in must give, as "1251 866".
-#include "spawn.h"
+#include "subprocess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The date line, rendered by the test copy of the program at fixed clock
 // readings, and by the shipped program at the real clock.
 #include "libc.h"
-#include "spawn.h"
+#include "subprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <locale.h>
 #include <random>
 #include <string>
@@ -207,11 +208,10 @@ std::filesystem::path DateLine::zones_;
 TEST_P(DateLine, AtFixedClock)
 {
 	Row row = GetParam();
-	if ((row.libcs & this_libc) == 0)
-		GTEST_SKIP() << "holds with another C library";
 	const std::string locale = missing_locale(row);
 	if (!locale.empty())
-		GTEST_SKIP() << "no locale " << locale << " on this machine: make it with localedef";
+		GTEST_SKIP() << "no locale " << locale << " on this machine: make it with localedef -i "
+		             << locale.substr(0, locale.find('.')) << " -f UTF-8 " << locale;
 	const std::string no_zone_file = bring_zone_file(row);
 	if (!no_zone_file.empty())
 		GTEST_SKIP() << no_zone_file;
@@ -228,7 +228,15 @@ TEST_P(DateLine, AtFixedClock)
 	EXPECT_EQ(outcome.err, row.diagnostic.empty() ? "" : row.diagnostic + line_end);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DateLine, testing::ValuesIn(rows),
+// Only the rows that hold with this C library.
+std::vector<Row> rows_here()
+{
+	std::vector<Row> here;
+	std::copy_if(rows.begin(), rows.end(), std::back_inserter(here), [](const Row &row) { return row.libcs & this_libc; });
+	return here;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DateLine, testing::ValuesIn(rows_here()),
     [](const testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
 
 // The shipped program reads the real clock once: its line is the one for a

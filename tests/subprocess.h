@@ -17,7 +17,10 @@ enum class Stdout {
 	read_only_console,
 };
 
-// Why this platform cannot give a child that standard output, or nullptr.
+// Whether this platform has that kind of standard output at all.
+bool platform_has(Stdout out);
+// Why this machine lacks what the runner needs to give a child that
+// standard output, and how to get it; nullptr where it has it.
 const char *cannot_set_up(Stdout out);
 
 struct Command {

@@ -1,4 +1,4 @@
-#include "spawn.h"
+#include "subprocess.h"
 
 #include <cerrno>
 #include <csignal>
@@ -98,17 +98,15 @@ std::string read_file(int fd)
 
 }  // namespace
 
-const char *cannot_set_up(Stdout out)
-{
-	if (out == Stdout::console || out == Stdout::read_only_console)
-		return "a console is a Windows matter: a terminal gets the bytes that a pipe gets";
-	return nullptr;
-}
+// A console is a Windows matter: a terminal gets the bytes that a pipe gets.
+bool platform_has(Stdout out) { return out != Stdout::console && out != Stdout::read_only_console; }
+
+const char *cannot_set_up(Stdout) { return nullptr; }
 
 Outcome run(const Command &command)
 {
-	if (const char *why = cannot_set_up(command.out))
-		throw std::invalid_argument(why);
+	if (!platform_has(command.out))
+		throw std::invalid_argument("no such standard output on this platform");
 	// A broken pipe and a file that may not grow must reach the child as
 	// EPIPE and EFBIG, not as signals; other runs get the default actions back.
 	static const bool signals_ignored =

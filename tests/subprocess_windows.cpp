@@ -1,4 +1,4 @@
-#include "spawn.h"
+#include "subprocess.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +108,9 @@ std::string screen_text(HANDLE buffer)
 
 }  // namespace
 
+// Windows has no file-size limit that a parent can set for its child.
+bool platform_has(Stdout out) { return out != Stdout::full_file; }
+
 const char *cannot_set_up(Stdout out)
 {
 	if (out == Stdout::console || out == Stdout::read_only_console) {
@@ -116,8 +119,6 @@ const char *cannot_set_up(Stdout out)
 			return "the runner has no console: start it on a terminal (under Wine, through script(1))";
 		CloseHandle(buffer);
 	}
-	if (out == Stdout::full_file)
-		return "Windows has no file-size limit that a parent can set for its child";
 	if (out == Stdout::dev_full) {
 		HANDLE device = open_full_device(nullptr);
 		if (device == INVALID_HANDLE_VALUE)
@@ -129,6 +130,8 @@ const char *cannot_set_up(Stdout out)
 
 Outcome run(const Command &command)
 {
+	if (!platform_has(command.out))
+		throw std::invalid_argument("no such standard output on this platform");
 	if (const char *why = cannot_set_up(command.out))
 		throw std::invalid_argument(why);
 

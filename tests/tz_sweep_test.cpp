@@ -3,7 +3,7 @@
 // nothing, exits 1 and writes one diagnostic line: never a signal, never a
 // cut-off line.
 #include "libc.h"
-#include "spawn.h"
+#include "subprocess.h"
 
 #include <gtest/gtest.h>
 

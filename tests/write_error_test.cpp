@@ -1,11 +1,14 @@
 // A line that cannot be written is a failure, reported on standard error,
 // and nothing of it reaches standard output's target.
 #include "libc.h"
-#include "spawn.h"
+#include "subprocess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,11 +47,18 @@ TEST_P(WriteError, IsReported)
 		EXPECT_EQ(reason.find(success), std::string::npos) << outcome.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Stdout, WriteError,
-    testing::Values(Case{"full_device", Stdout::dev_full, "No space left on device"},
-        Case{"full_file", Stdout::full_file, "File too large"},
-        Case{"closed", Stdout::closed, "Bad file descriptor"},
-        Case{"broken_pipe", Stdout::broken_pipe, "Broken pipe"}),
+// Only the kinds of standard output that this platform has.
+std::vector<Case> cases()
+{
+	const std::vector<Case> all = {Case{"full_device", Stdout::dev_full, "No space left on device"},
+	    Case{"full_file", Stdout::full_file, "File too large"}, Case{"closed", Stdout::closed, "Bad file descriptor"},
+	    Case{"broken_pipe", Stdout::broken_pipe, "Broken pipe"}};
+	std::vector<Case> here;
+	std::copy_if(all.begin(), all.end(), std::back_inserter(here), [](const Case &c) { return platform_has(c.out); });
+	return here;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stdout, WriteError, testing::ValuesIn(cases()),
     [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 }  // namespace
