@@ -1,12 +1,28 @@
-# The version is spelled in project() alone (and in the READMEs' examples):
-# everything else that names it takes it from there.
+# The version is spelled in project() alone: everything that is built takes
+# it from there. The READMEs' examples name packages (now-VERSION.tar.gz,
+# now_VERSION-1_amd64.deb), and every package they name, like any other file
+# that names one, names the current version.
 #   cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DVERSION=1.2.3 -P check_version.cmake
 cmake_minimum_required(VERSION 3.25)
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
 string(REPLACE "." "\\." spelled "${VERSION}")
 set(spelled "(^|[^0-9.])${spelled}([^0-9]|$)")
+set(package "now[-_]([0-9]+\\.[0-9]+\\.[0-9]+)")
 foreach(file ${files})
-  if(file MATCHES "^(\\.git|build[^/]*)/|(^|/)README\\.md$" OR "${SOURCE_DIR}/${file}" MATCHES "^${BINARY_DIR}/")
+  if(file MATCHES "^(\\.git|build[^/]*)/" OR "${SOURCE_DIR}/${file}" MATCHES "^${BINARY_DIR}/")
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "${package}")
+  foreach(line ${lines})
+    string(REGEX MATCHALL "${package}" names "${line}")
+    foreach(name ${names})
+      string(REGEX REPLACE "^${package}$" "\\1" named "${name}")
+      if(NOT named STREQUAL VERSION)
+        message(SEND_ERROR "${file} names version ${named}, not ${VERSION}: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+  if(file MATCHES "(^|/)README\\.md$")
     continue()
   endif()
   file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "${spelled}")
