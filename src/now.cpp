@@ -25,17 +25,8 @@ time_t current_time;
 const char date_format[] = "%a %b %d %H:%M:%S %Z %Y";
 char line_buffer[1024];
 
-// Every diagnostic: one line on standard error. The run then fails.
-int fail(const char *format, ...)  // NOLINT(cert-dcl50-cpp): its callers' printf formats
-{
-	char message[sizeof line_buffer];
-	va_list args;
-	va_start(args, format);
-	vsnprintf(message, sizeof message, format, args);
-	va_end(args);
-	fprintf(stderr, "now: %s\n", message);
-	return 1;
-}
+// Every diagnostic goes through fail(), below the console's code, which uses it.
+int fail(const char *format, ...);  // NOLINT(cert-dcl50-cpp): its callers' printf formats
 
 #ifdef _WIN32
 // Windows' own text for an error, without its closing stop and line break.
@@ -54,7 +45,31 @@ const char *windows_reason(DWORD error)
 }
 
 // A console shows bytes through its own code page, seldom the ANSI one that
-// the runtime gives the zone name in: so it gets the line as UTF-16 instead.
+// the runtime and Windows' texts are in: a diagnostic gets there as UTF-16.
+// False where standard error is no console, or the text does not convert:
+// the runtime's bytes serve there.
+bool write_console_diagnostic(const char *message)
+{
+	HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+	DWORD mode;
+	if (!GetConsoleMode(console, &mode))
+		return false;
+	static const wchar_t prefix[] = L"now: ";
+	const DWORD prefix_length = sizeof prefix / sizeof prefix[0] - 1;
+	static wchar_t text[prefix_length + sizeof line_buffer + 2];
+	wmemcpy(text, prefix, prefix_length);
+	const int converted = MultiByteToWideChar(CP_ACP, 0, message, -1, text + prefix_length, sizeof line_buffer);
+	if (converted == 0)
+		return false;
+	DWORD length = prefix_length + converted - 1;
+	text[length++] = L'\r';
+	text[length++] = L'\n';
+	DWORD written;
+	WriteConsoleW(console, text, length, &written, nullptr);
+	return true;
+}
+
+// The same goes for the date line, whose zone name is in the ANSI code page.
 // Where the runtime took the zone from the Windows settings (TZ unset or
 // empty), it lost what of the zone's name the ANSI code page cannot hold:
 // there the console gets the name as Windows gives it.
@@ -100,6 +115,22 @@ int write_console(HANDLE console, const struct tm *local)
 	return fail("write error: %s", windows_reason(error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT));
 }
 #endif
+
+// Every diagnostic: one line on standard error. The run then fails.
+int fail(const char *format, ...)  // NOLINT(cert-dcl50-cpp): its callers' printf formats
+{
+	char message[sizeof line_buffer];
+	va_list args;
+	va_start(args, format);
+	vsnprintf(message, sizeof message, format, args);
+	va_end(args);
+#ifdef _WIN32
+	if (write_console_diagnostic(message))
+		return 1;
+#endif
+	fprintf(stderr, "now: %s\n", message);
+	return 1;
+}
 
 // Writes the line and its line end to standard output; 0 if they reached it.
 int write_line([[maybe_unused]] const struct tm *local)

@@ -147,6 +147,34 @@ TEST_P(Console, WriteFailureIsReported)
 	EXPECT_EQ(std::string(message).rfind(reason, 0), 0U) << "reason: " << reason << "\nWindows: " << message;
 }
 
+// A diagnostic on a console reads right too: here Windows' reason for a
+// failed write (in the language of Windows: "Неверный дескриптор",
+// "Ungültiges Handle"), written to a console for standard error, which must
+// hold it as Windows gives it.
+TEST_P(Console, DiagnosticOnAConsoleReadsRight)
+{
+	Command command{{NOW_PROGRAM}, {"TZ=" + tz_}, Stdout::read_only_console};
+	command.err_console = true;
+	Outcome outcome = run(command);
+	EXPECT_EQ(outcome.status, 1);
+
+	HANDLE buffer = CreateConsoleScreenBuffer(
+	    GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+	ASSERT_NE(buffer, INVALID_HANDLE_VALUE);
+	DWORD n;
+	ASSERT_FALSE(WriteConsoleW(buffer, L"x", 1, &n, nullptr));
+	const DWORD error = GetLastError();
+	CloseHandle(buffer);
+	wchar_t message[512];
+	DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+	    FORMAT_MESSAGE_MAX_WIDTH_MASK, nullptr, error, 0, message, 512, nullptr);
+	while (length > 0 && std::wcschr(L" .\r\n", message[length - 1]) != nullptr)
+		length--;
+	ASSERT_GT(length, 0U);
+	const std::string reason = to_code_page(CP_UTF8, std::wstring(message, length));
+	EXPECT_EQ(outcome.err, "now: write error: " + reason + "\r\n");
+}
+
 // The console's code page as the locale sets it, and UTF-8 (chcp 65001).
 INSTANTIATE_TEST_SUITE_P(CodePage, Console, testing::Values(0U, static_cast<UINT>(CP_UTF8)),
     [](const testing::TestParamInfo<UINT> &info) { return info.param == 0 ? "console" : "utf8"; });

@@ -27,6 +27,9 @@ struct Command {
 	std::vector<std::string> argv;  // argv[0] is the program's path
 	std::vector<std::string> env;   // NAME=value pairs added to the child's environment
 	Stdout out = Stdout::capture;
+	// Windows: standard error to a screen buffer of the runner's console,
+	// read back as the console holds it (in UTF-8); else a pipe.
+	bool err_console = false;
 };
 
 struct Outcome {

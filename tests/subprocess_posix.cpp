@@ -105,7 +105,7 @@ const char *cannot_set_up(Stdout) { return nullptr; }
 
 Outcome run(const Command &command)
 {
-	if (!platform_has(command.out))
+	if (!platform_has(command.out) || command.err_console)
 		throw std::invalid_argument("no such standard output on this platform");
 	// A broken pipe and a file that may not grow must reach the child as
 	// EPIPE and EFBIG, not as signals; other runs get the default actions back.

@@ -176,8 +176,16 @@ Outcome run(const Command &command)
 	case Stdout::full_file:
 		break;
 	}
-	check(CreatePipe(&err_read, &err_write, &inheritable, 0), "CreatePipe");
-	SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+	HANDLE err_screen = nullptr;
+	if (command.err_console) {
+		err_screen = new_screen_buffer(GENERIC_READ | GENERIC_WRITE, &inheritable);
+		check(err_screen != INVALID_HANDLE_VALUE, "CreateConsoleScreenBuffer");
+		err_read = nullptr;
+		err_write = err_screen;
+	} else {
+		check(CreatePipe(&err_read, &err_write, &inheritable, 0), "CreatePipe");
+		SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+	}
 
 	STARTUPINFOA startup{};
 	startup.cb = sizeof startup;
@@ -198,18 +206,19 @@ Outcome run(const Command &command)
 	}
 	if (out_write != nullptr && out_write != screen)
 		CloseHandle(out_write);
-	CloseHandle(err_write);
+	if (err_write != err_screen)
+		CloseHandle(err_write);
 	if (!started) {
-		if (screen != nullptr)
-			CloseHandle(screen);
-		if (out_read != nullptr)
-			CloseHandle(out_read);
-		CloseHandle(err_read);
+		for (HANDLE handle : {screen, err_screen, out_read, err_read})
+			if (handle != nullptr)
+				CloseHandle(handle);
 		check(FALSE, command.argv[0].c_str());
 	}
 
 	Outcome outcome;
-	std::thread err_reader(read_all, err_read, std::ref(outcome.err));
+	std::thread err_reader;
+	if (err_read != nullptr)
+		err_reader = std::thread(read_all, err_read, std::ref(outcome.err));
 	std::thread out_reader;
 	if (out_read != nullptr)
 		out_reader = std::thread(read_all, out_read, std::ref(outcome.out));
@@ -218,12 +227,17 @@ Outcome run(const Command &command)
 		WaitForSingleObject(process.hProcess, INFINITE);
 		outcome.timed_out = true;
 	}
-	err_reader.join();
+	if (err_reader.joinable())
+		err_reader.join();
 	if (out_reader.joinable())
 		out_reader.join();
 	if (screen != nullptr) {
 		outcome.out = screen_text(screen);
 		CloseHandle(screen);
+	}
+	if (err_screen != nullptr) {
+		outcome.err = screen_text(err_screen);
+		CloseHandle(err_screen);
 	}
 	DWORD code;
 	check(GetExitCodeProcess(process.hProcess, &code), "GetExitCodeProcess");
