@@ -51,6 +51,22 @@ const wchar_t *zone_for(UINT ansi)
 
 const long long reading = 826013222;
 
+// The error that Windows gives a write to a console that may not be
+// written to; 0 where no such console could be made or the write went
+// through.
+DWORD read_only_console_error()
+{
+	HANDLE buffer = CreateConsoleScreenBuffer(
+	    GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+	if (buffer == INVALID_HANDLE_VALUE)
+		return 0;
+	DWORD n;
+	const BOOL written = WriteConsoleW(buffer, L"x", 1, &n, nullptr);
+	const DWORD error = GetLastError();
+	CloseHandle(buffer);
+	return written ? 0 : error;
+}
+
 // The runner has a console, and the code pages that NOW_TEST_CODE_PAGES
 // names, which differ.
 void expect_console_and_code_pages()
@@ -125,13 +141,8 @@ TEST_P(Console, WriteFailureIsReported)
 	EXPECT_EQ(outcome.status, 1);
 	EXPECT_EQ(outcome.out, "");
 
-	HANDLE buffer = CreateConsoleScreenBuffer(
-	    GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
-	ASSERT_NE(buffer, INVALID_HANDLE_VALUE);
-	DWORD n;
-	ASSERT_FALSE(WriteConsoleW(buffer, L"x", 1, &n, nullptr));
-	const DWORD error = GetLastError();
-	CloseHandle(buffer);
+	const DWORD error = read_only_console_error();
+	ASSERT_NE(error, 0U);
 	char message[512];
 	ASSERT_GT(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, message,
 	              sizeof message, nullptr),
@@ -158,13 +169,8 @@ TEST_P(Console, DiagnosticOnAConsoleReadsRight)
 	Outcome outcome = run(command);
 	EXPECT_EQ(outcome.status, 1);
 
-	HANDLE buffer = CreateConsoleScreenBuffer(
-	    GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
-	ASSERT_NE(buffer, INVALID_HANDLE_VALUE);
-	DWORD n;
-	ASSERT_FALSE(WriteConsoleW(buffer, L"x", 1, &n, nullptr));
-	const DWORD error = GetLastError();
-	CloseHandle(buffer);
+	const DWORD error = read_only_console_error();
+	ASSERT_NE(error, 0U);
 	wchar_t message[512];
 	DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
 	    FORMAT_MESSAGE_MAX_WIDTH_MASK, nullptr, error, 0, message, 512, nullptr);
