@@ -30,5 +30,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 find_program(WINE wine)
 if(WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-start ${WINE})
 endif()
