@@ -132,6 +132,16 @@ int fail(const char *format, ...)  // NOLINT(cert-dcl50-cpp): its callers' print
 	return 1;
 }
 
+// Only the zone's name can bring a control character into the line, and a
+// line break or a carriage return there would make the one line two.
+bool holds_control_character(const char *text)
+{
+	for (; *text != '\0'; text++)
+		if ((unsigned char)*text < 0x20 || *text == 0x7f)
+			return true;
+	return false;
+}
+
 // Writes the line and its line end to standard output; 0 if they reached it.
 int write_line([[maybe_unused]] const struct tm *local)
 {
@@ -174,6 +184,8 @@ int main()
 	// The line is never empty, so 0 can only mean it did not fit.
 	if (strftime(line_buffer, sizeof line_buffer, date_format, local) == 0)
 		return fail("the date line is longer than %d characters", (int)sizeof line_buffer - 1);
+	if (holds_control_character(line_buffer))
+		return fail("the zone's name holds a control character");
 
 	return write_line(local);
 }

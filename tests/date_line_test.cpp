@@ -30,7 +30,7 @@ struct Row {
 	std::vector<std::string> env = {};
 	// A zone file that the row reads by name, which not every system has
 	// (Debian 13 and later keep the old names in tzdata-legacy): the test
-	// brings its own.
+	// brings its own. With tz empty, TZ is the fixture's path.
 	const char *zone_file = nullptr;
 };
 
@@ -86,6 +86,10 @@ const std::vector<Row> rows = {
 	    posix, {}, "EST5EDT"},
 	{"hyphen_zone_file_named_with_colon", 1610712000, ":GB-Eire", {}, "Fri Jan 15 12:00:00 GMT 2021", 0, "", posix,
 	    {}, "GB-Eire"},
+	// A zone name with a line break in it would make the line two.
+	{"zone_file_name_with_a_line_break", 0, "", {}, "", 1, "now: the zone's name holds a control character", posix,
+	    {}, "LineBreak"},
+	{"tz_name_with_a_line_break", 0, "A\nB5", {}, "", 1, "now: the zone's name holds a control character", msvcrt},
 	// The line was handed on, but the close of standard output failed.
 	{"close_fails", 0, "UTC0", {}, "Thu Jan 01 00:00:00 UTC 1970", 1, "now: write error: No space left on device",
 	    every, {"NOW_TEST_CLOSE_ERRNO=28"}},  // ENOSPC
@@ -176,6 +180,7 @@ protected:
 		std::filesystem::create_directory(zones_);
 		std::ofstream(zones_ / "GB-Eire", std::ios::binary) << tzif("GMT", 0, "GMT0BST,M3.5.0/1,M10.5.0");
 		std::ofstream(zones_ / "EST5EDT", std::ios::binary) << tzif("EST", -5 * 3600, us);
+		std::ofstream(zones_ / "LineBreak", std::ios::binary) << tzif("A\nB C", 0, "");
 	}
 
 	static void TearDownTestSuite() { std::filesystem::remove_all(zones_); }
@@ -185,6 +190,10 @@ protected:
 	{
 		if (row.zone_file == nullptr || this_libc == msvcrt)
 			return "";
+		if (row.tz.empty()) {
+			row.tz = (zones_ / row.zone_file).string();
+			return "";
+		}
 		if (this_libc == glibc) {
 			row.env.push_back("TZDIR=" + zones_.string());
 			return "";
