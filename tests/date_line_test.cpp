@@ -86,9 +86,12 @@ const std::vector<Row> rows = {
 	    posix, {}, "EST5EDT"},
 	{"hyphen_zone_file_named_with_colon", 1610712000, ":GB-Eire", {}, "Fri Jan 15 12:00:00 GMT 2021", 0, "", posix,
 	    {}, "GB-Eire"},
-	// A zone name with a line break in it would make the line two.
-	{"zone_file_name_with_a_line_break", 0, "", {}, "", 1, "now: the zone's name holds a control character", posix,
+	// A zone name with a line break in it would make the line two. musl
+	// drops such a name from a zone file.
+	{"zone_file_name_with_a_line_break", 0, "", {}, "", 1, "now: the zone's name holds a control character", glibc,
 	    {}, "LineBreak"},
+	{"zone_file_name_with_a_line_break_dropped", 0, "", {}, "Thu Jan 01 00:00:00  1970", 0, "", musl, {},
+	    "LineBreak"},
 	{"tz_name_with_a_line_break", 0, "A\nB5", {}, "", 1, "now: the zone's name holds a control character", msvcrt},
 	// The line was handed on, but the close of standard output failed.
 	{"close_fails", 0, "UTC0", {}, "Thu Jan 01 00:00:00 UTC 1970", 1, "now: write error: No space left on device",
