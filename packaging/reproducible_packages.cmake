@@ -11,11 +11,12 @@
 #   as dpkg-gencontrol counts it, each file in KiB rounded up and 1 KiB for
 #   any other entry.
 
+# cmake -E tar gives every time of an entry (a zip's UT field holds three)
+# as SOURCE_DATE_EPOCH where the file is newer, and omits gzip's own.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} ${CPACK_NOW_EPOCH})
 endif()
 set(ENV{TZ} UTC0)
-string(TIMESTAMP mtime "%Y-%m-%d %H:%M:%S UTC" UTC)
 
 foreach(package ${CPACK_PACKAGE_FILES})
   set(tree ${package}.tree)
@@ -34,7 +35,7 @@ foreach(package ${CPACK_PACKAGE_FILES})
     # GLOB_RECURSE lists in name order.
     file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${tree} ${tree}/*)
     file(REMOVE ${package})
-    execute_process(COMMAND ${CMAKE_COMMAND} -E tar ${flags} ${package} --format=${format} "--mtime=${mtime}" -- ${files}
+    execute_process(COMMAND ${CMAKE_COMMAND} -E tar ${flags} ${package} --format=${format} -- ${files}
       WORKING_DIRECTORY ${tree} COMMAND_ERROR_IS_FATAL ANY)
   elseif(package MATCHES "\\.deb$" AND CPACK_NOW_DPKG_DEB)
     execute_process(COMMAND ${CPACK_NOW_DPKG_DEB} --raw-extract ${package} ${tree} COMMAND_ERROR_IS_FATAL ANY)
