@@ -33,14 +33,15 @@ int fail(const char *format, ...);  // NOLINT(cert-dcl50-cpp): its callers' prin
 const char *windows_reason(DWORD error)
 {
 	static char reason[512];
-	DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+	DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
 	    FORMAT_MESSAGE_MAX_WIDTH_MASK, nullptr, error, 0, reason, sizeof reason, nullptr);
-	while (n > 0 && strchr(" .\r\n", reason[n - 1]) != nullptr)
-		n--;
-	if (n == 0)
+	while (length > 0 && strchr(" .\r\n", reason[length - 1]) != nullptr)
+		length--;
+	if (length == 0) {
 		snprintf(reason, sizeof reason, "Windows error %lu", (unsigned long)error);
-	else
-		reason[n] = '\0';
+	} else {
+		reason[length] = '\0';
+	}
 	return reason;
 }
 
@@ -52,7 +53,7 @@ bool write_console_diagnostic(const char *message)
 {
 	HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
 	DWORD mode;
-	if (!GetConsoleMode(console, &mode))
+	if (GetConsoleMode(console, &mode) == 0)
 		return false;
 	static const wchar_t prefix[] = L"now: ";
 	const DWORD prefix_length = sizeof prefix / sizeof prefix[0] - 1;
@@ -87,9 +88,9 @@ int write_console(HANDLE console, const struct tm *local)
 	const wchar_t *year = wcsrchr(rendered, L' ');
 	const wchar_t *zone = rendered + zone_at;
 	size_t zone_length = year - zone;
-	const char *tz = getenv("TZ");
+	const char *tz_setting = getenv("TZ");
 	TIME_ZONE_INFORMATION windows_zone;
-	if ((tz == nullptr || *tz == '\0') && GetTimeZoneInformation(&windows_zone) != TIME_ZONE_ID_INVALID) {
+	if ((tz_setting == nullptr || *tz_setting == '\0') && GetTimeZoneInformation(&windows_zone) != TIME_ZONE_ID_INVALID) {
 		zone = local->tm_isdst > 0 ? windows_zone.DaylightName : windows_zone.StandardName;
 		zone_length = 0;
 		while (zone_length < longest_zone && zone[zone_length] != L'\0')
@@ -101,6 +102,7 @@ int write_console(HANDLE console, const struct tm *local)
 	const size_t year_length = wcslen(year);
 	wmemcpy(shown, rendered, zone_at);
 	wmemcpy(shown + zone_at, zone, zone_length);
+	// NOLINTNEXTLINE(bugprone-not-null-terminated-result): WriteConsoleW takes the length
 	wmemcpy(shown + zone_at + zone_length, year, year_length);
 	const DWORD length = (DWORD)(zone_at + zone_length + year_length + 2);
 	shown[length - 2] = L'\r';
@@ -108,7 +110,7 @@ int write_console(HANDLE console, const struct tm *local)
 
 	DWORD written = 0;
 	SetLastError(ERROR_SUCCESS);
-	if (WriteConsoleW(console, shown, length, &written, nullptr) && written == length)
+	if (WriteConsoleW(console, shown, length, &written, nullptr) != 0 && written == length)
 		return 0;
 	// A short write sets no error of its own.
 	const DWORD error = GetLastError();
@@ -136,9 +138,10 @@ int fail(const char *format, ...)  // NOLINT(cert-dcl50-cpp): its callers' print
 // line break or a carriage return there would make the one line two.
 bool holds_control_character(const char *text)
 {
-	for (; *text != '\0'; text++)
+	for (; *text != '\0'; text++) {
 		if ((unsigned char)*text < 0x20 || *text == 0x7f)
 			return true;
+	}
 	return false;
 }
 
@@ -148,7 +151,7 @@ int write_line([[maybe_unused]] const struct tm *local)
 #ifdef _WIN32
 	HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
 	DWORD mode;
-	if (GetConsoleMode(console, &mode))
+	if (GetConsoleMode(console, &mode) != 0)
 		return write_console(console, local);
 #endif
 	// Files and pipes get the bytes only on the flush. Some runtimes (the
