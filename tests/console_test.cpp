@@ -14,6 +14,8 @@
 #include <cwchar>
 #include <ctime>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include <windows.h>
 
@@ -199,7 +201,7 @@ struct ZoneCase {
 
 void PrintTo(const ZoneCase &c, std::ostream *os) { *os << c.name; }
 
-void set_zone_names(const wchar_t *name)
+void set_zone_names(const std::wstring &standard, const std::wstring &daylight)
 {
 	DYNAMIC_TIME_ZONE_INFORMATION dynamic;
 	ASSERT_NE(GetDynamicTimeZoneInformation(&dynamic), TIME_ZONE_ID_INVALID);
@@ -210,46 +212,61 @@ void set_zone_names(const wchar_t *name)
 		HKEY key;
 		ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE | view, &key), ERROR_SUCCESS)
 		    << "no registry key for the zone";
-		const DWORD size = static_cast<DWORD>((std::wcslen(name) + 1) * sizeof(wchar_t));
-		for (const wchar_t *value : {L"Std", L"Dlt"})
-			EXPECT_EQ(RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE *>(name), size),
+		for (const auto &[value, name] : {std::pair{L"Std", &standard}, std::pair{L"Dlt", &daylight}}) {
+			const DWORD size = static_cast<DWORD>((name->size() + 1) * sizeof(wchar_t));
+			EXPECT_EQ(RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE *>(name->c_str()), size),
 			    ERROR_SUCCESS);
+		}
 		RegDeleteValueW(key, L"MUI_Std");
 		RegDeleteValueW(key, L"MUI_Dlt");
 		RegCloseKey(key);
 	}
 }
 
-class ZoneName : public testing::TestWithParam<ZoneCase> {
+// The standard name is the case's, the daylight one differs from it.
+class ZoneName : public testing::TestWithParam<std::tuple<ZoneCase, long long>> {
 protected:
 	void SetUp() override
 	{
 		if (std::getenv("NOW_TEST_OWN_WINE_PREFIX") == nullptr)
 			GTEST_SKIP() << "changes the zone's names: only in a Wine prefix of its own";
 		ASSERT_NO_FATAL_FAILURE(expect_console_and_code_pages());
-		ASSERT_NO_FATAL_FAILURE(set_zone_names(GetParam().zone));
+		ASSERT_NO_FATAL_FAILURE(set_zone_names(standard_, daylight_));
 	}
+
+	const std::wstring standard_ = std::get<0>(GetParam()).zone;
+	const std::wstring daylight_ = L"D " + standard_;
 };
 
+// At a reading in standard time and one in summer: the second is in
+// daylight saving time where the Windows settings' zone keeps it (Wine
+// takes the zone from the system's, UTC on many build machines).
 TEST_P(ZoneName, ConsoleHoldsWindowsNameAndAPipeTheRuntimes)
 {
-	const std::wstring zone = GetParam().zone;
-	const Command command{{NOW_FIXED_CLOCK_PROGRAM}, {"NOW_TEST_CLOCK=" + std::to_string(reading)}};
+	const long long at = std::get<1>(GetParam());
+	const Command command{{NOW_FIXED_CLOCK_PROGRAM}, {"NOW_TEST_CLOCK=" + std::to_string(at)}};
 	Command on_console = command;
 	on_console.out = Stdout::console;
 	Outcome console = run(on_console);
 	Outcome pipe = run(command);
+	// TZ set but empty is as TZ unset.
+	Command empty_tz = on_console;
+	empty_tz.env.push_back("TZ=");
+	Outcome console_empty_tz = run(empty_tz);
 
 	// The rest of the line is the runtime's, under the same zone.
 	set_runner_tz("");
-	const time_t t = static_cast<time_t>(reading);
+	const time_t t = static_cast<time_t>(at);
 	char buffer[64];
 	const std::string head(buffer, std::strftime(buffer, sizeof buffer, "%a %b %d %H:%M:%S ", std::localtime(&t)));
 	const std::string year(buffer, std::strftime(buffer, sizeof buffer, " %Y\r\n", std::localtime(&t)));
+	const std::wstring zone = std::localtime(&t)->tm_isdst > 0 ? daylight_ : standard_;
 
 	EXPECT_EQ(console.status, 0);
 	EXPECT_EQ(console.err, "");
 	EXPECT_EQ(console.out, to_code_page(CP_UTF8, from_ansi(head) + zone + from_ansi(year)));
+	EXPECT_EQ(console_empty_tz.status, 0);
+	EXPECT_EQ(console_empty_tz.out, console.out);
 
 	// A pipe gets the runtime's bytes: the name where the ANSI code page
 	// holds it; where it does not, not the name (the runtime leaves the
@@ -270,10 +287,13 @@ TEST_P(ZoneName, ConsoleHoldsWindowsNameAndAPipeTheRuntimes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ZoneName,
-    testing::Values(ZoneCase{"georgian", L"\u10e1\u10d0\u10e5\u10d0\u10e0\u10d7\u10d5\u10d4\u10da\u10dd\u10e1 "
+    testing::Combine(testing::Values(ZoneCase{"georgian", L"\u10e1\u10d0\u10e5\u10d0\u10e0\u10d7\u10d5\u10d4\u10da\u10dd\u10e1 "
                                           L"\u10d3\u10e0\u10dd"},      // საქართველოს დრო
         ZoneCase{"cyrillic", L"\u0413\u0440\u0438\u043d\u0432\u0438\u0447, \u0437\u0438\u043c\u0430"},  // Гринвич, зима
         ZoneCase{"ascii", L"Test Standard Time"}),
-    [](const testing::TestParamInfo<ZoneCase> &info) { return std::string(info.param.name); });
+        testing::Values(reading, 1625400000LL)),
+    [](const testing::TestParamInfo<std::tuple<ZoneCase, long long>> &info) {
+	    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == reading ? "_winter" : "_summer");
+    });
 
 }  // namespace
