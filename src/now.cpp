@@ -8,12 +8,14 @@
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
-#include <unistd.h>
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
+#include <io.h>  // close(), which POSIX keeps in unistd.h
 #include <stdlib.h>
 #include <wchar.h>
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 // A 32-bit time_t wraps in 2038: such a build must not ship.
