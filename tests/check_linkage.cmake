@@ -2,9 +2,10 @@
 # format (which says the word size, the byte order and the CPU) and, on ARM,
 # readelf its float ABI; it needs no shared library beyond those allowed:
 # none for a static build (nor a dynamic loader), on Windows the system's
-# own DLLs; and it is a console program. A target the table of targets does
+# own DLLs (ALLOWED's names, where * stands for any text); and it is a
+# console program. A target the table of targets does
 # not know has no format to check.
-#   cmake -DOBJDUMP=... -DREADELF=... -DPROGRAM=... "-DALLOWED=a;b" [-DFORMAT=elf32-littlearm]
+#   cmake -DOBJDUMP=... -DREADELF=... -DPROGRAM=... "-DALLOWED=a;b*" [-DFORMAT=elf32-littlearm]
 #     [-DFLOAT=hard] -DSTATIC=ON|OFF -P check_linkage.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -26,7 +27,15 @@ endif()
 string(REGEX MATCHALL "(NEEDED|DLL Name:)[ \t]+[^\n]+" needed "${headers}")
 foreach(entry ${needed})
   string(REGEX REPLACE "^(NEEDED|DLL Name:)[ \t]+" "" library "${entry}")
-  if(NOT library IN_LIST ALLOWED)
+  set(allowed OFF)
+  foreach(pattern ${ALLOWED})
+    string(REPLACE "." "\\." pattern "${pattern}")
+    string(REPLACE "*" ".*" pattern "${pattern}")
+    if(library MATCHES "^${pattern}$")
+      set(allowed ON)
+    endif()
+  endforeach()
+  if(NOT allowed)
     message(FATAL_ERROR "${PROGRAM} needs ${library}; allowed: ${ALLOWED}")
   endif()
 endforeach()

@@ -4,6 +4,7 @@
 // console of its own (under Wine: a terminal, through script(1)), with ANSI
 // and console code pages that differ: NOW_TEST_CODE_PAGES names the two
 // that the locale it runs in must give, as "1251 866".
+#include "libc.h"
 #include "subprocess.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,11 @@ std::string to_code_page(UINT code_page, const std::wstring &text)
 	bytes.resize(WideCharToMultiByte(code_page, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
 	    static_cast<int>(bytes.size()), nullptr, nullptr));
 	return bytes;
+}
+
+bool is_ascii(const std::string &bytes)
+{
+	return std::none_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
 }
 
 std::wstring from_ansi(const std::string &bytes)
@@ -96,8 +102,12 @@ protected:
 		time_t t = static_cast<time_t>(reading);
 		char buffer[1024];
 		rendered_.assign(buffer, std::strftime(buffer, sizeof buffer, "%a %b %d %H:%M:%S %Z %Y", std::localtime(&t)));
-		ASSERT_TRUE(std::any_of(rendered_.begin(), rendered_.end(), [](char c) { return (c & 0x80) != 0; }))
-		    << "the runtime's zone name is all ASCII: " << rendered_;
+		// msvcrt keeps the zone name beyond ASCII, in the ANSI code page;
+		// the UCRT keeps none of it (Wine's gives CE for the name below).
+		if (this_libc == msvcrt)
+			ASSERT_FALSE(is_ascii(rendered_)) << "the runtime's zone name is all ASCII: " << rendered_;
+		else
+			ASSERT_TRUE(is_ascii(rendered_)) << "the UCRT kept a zone name beyond ASCII: " << rendered_;
 
 		console_page_ = GetConsoleOutputCP();
 		ASSERT_TRUE(SetConsoleOutputCP(GetParam() != 0 ? GetParam() : console_page_));
@@ -238,9 +248,8 @@ protected:
 	const std::wstring daylight_ = L"D " + standard_;
 };
 
-// At a reading in standard time and one in summer: the second is in
-// daylight saving time where the Windows settings' zone keeps it (Wine
-// takes the zone from the system's, UTC on many build machines).
+// At a reading in standard time and one in daylight saving time: the
+// tests run in a zone that keeps it (tests/in-zone gives Wine Berlin's).
 TEST_P(ZoneName, ConsoleHoldsWindowsNameAndAPipeTheRuntimes)
 {
 	const long long at = std::get<1>(GetParam());
@@ -260,7 +269,9 @@ TEST_P(ZoneName, ConsoleHoldsWindowsNameAndAPipeTheRuntimes)
 	char buffer[64];
 	const std::string head(buffer, std::strftime(buffer, sizeof buffer, "%a %b %d %H:%M:%S ", std::localtime(&t)));
 	const std::string year(buffer, std::strftime(buffer, sizeof buffer, " %Y\r\n", std::localtime(&t)));
-	const std::wstring zone = std::localtime(&t)->tm_isdst > 0 ? daylight_ : standard_;
+	const bool summer = at != reading;
+	ASSERT_EQ(std::localtime(&t)->tm_isdst > 0, summer) << "the zone here keeps no daylight saving time";
+	const std::wstring zone = summer ? daylight_ : standard_;
 
 	EXPECT_EQ(console.status, 0);
 	EXPECT_EQ(console.err, "");
@@ -268,9 +279,11 @@ TEST_P(ZoneName, ConsoleHoldsWindowsNameAndAPipeTheRuntimes)
 	EXPECT_EQ(console_empty_tz.status, 0);
 	EXPECT_EQ(console_empty_tz.out, console.out);
 
-	// A pipe gets the runtime's bytes: the name where the ANSI code page
-	// holds it; where it does not, not the name (the runtime leaves the
-	// field empty, or puts question marks in its place).
+	// A pipe gets the runtime's bytes. msvcrt's: the name where the ANSI
+	// code page holds it; where it does not, not the name (it leaves the
+	// field empty, or puts question marks in place of what it lacks). The UCRT's: the
+	// name where it is ASCII, else ASCII that is not the name, even where
+	// the ANSI code page holds it.
 	EXPECT_EQ(pipe.status, 0);
 	EXPECT_EQ(pipe.err, "");
 	ASSERT_GE(pipe.out.size(), head.size() + year.size()) << pipe.out;
@@ -280,10 +293,19 @@ TEST_P(ZoneName, ConsoleHoldsWindowsNameAndAPipeTheRuntimes)
 	BOOL lossy = FALSE;
 	const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, zone.c_str(), -1, nullptr, 0, nullptr, &lossy);
 	ASSERT_GT(n, 0);
-	if (!lossy)
+	const bool ascii_name = std::all_of(zone.begin(), zone.end(), [](wchar_t c) { return c < 0x80; });
+	if (this_libc == ucrt && !ascii_name) {
+		EXPECT_TRUE(is_ascii(field)) << field;
+		if (!lossy)
+			EXPECT_NE(field, to_code_page(CP_ACP, zone));
+	} else if (!lossy) {
 		EXPECT_EQ(field, to_code_page(CP_ACP, zone));
-	else
-		EXPECT_TRUE(std::all_of(field.begin(), field.end(), [](char c) { return c == '?'; })) << field;
+	} else {
+		std::string marked(static_cast<size_t>(n), '\0');
+		marked.resize(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, zone.c_str(), -1, marked.data(), n, "?",
+		    nullptr) - 1);
+		EXPECT_TRUE(field.empty() || field == marked) << field;
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ZoneName,

@@ -76,7 +76,7 @@ const std::vector<Row> rows = {
 	// Zone names that look like rules. musl reads EST5EDT as a rule with no
 	// dates (daylight time all year) and GB-Eire as a name and an offset; the
 	// leading colon makes it read the zone file.
-	{"rule_like_zone_in_winter", 1610712000, "EST5EDT", {}, "Fri Jan 15 07:00:00 EST 2021", 0, "", glibc | msvcrt,
+	{"rule_like_zone_in_winter", 1610712000, "EST5EDT", {}, "Fri Jan 15 07:00:00 EST 2021", 0, "", glibc | windows,
 	    {}, "EST5EDT"},
 	{"rule_like_zone_in_summer", 1625400000, "EST5EDT", {}, "Sun Jul 04 08:00:00 EDT 2021", 0, "", every, {},
 	    "EST5EDT"},
@@ -92,7 +92,7 @@ const std::vector<Row> rows = {
 	    {}, "LineBreak"},
 	{"zone_file_name_with_a_line_break_dropped", 0, "", {}, "Thu Jan 01 00:00:00  1970", 0, "", musl, {},
 	    "LineBreak"},
-	{"tz_name_with_a_line_break", 0, "A\nB5", {}, "", 1, "now: the zone's name holds a control character", msvcrt},
+	{"tz_name_with_a_line_break", 0, "A\nB5", {}, "", 1, "now: the zone's name holds a control character", windows},
 	// The line was handed on, but the close of standard output failed.
 	{"close_fails", 0, "UTC0", {}, "Thu Jan 01 00:00:00 UTC 1970", 1, "now: write error: No space left on device",
 	    every, {"NOW_TEST_CLOSE_ERRNO=28"}},  // ENOSPC
@@ -117,7 +117,7 @@ std::string render(long long reading, const std::string &tz, const char *format)
 // reports; the rest of the line is fixed.
 void expect_crt_outcome(Row &row)
 {
-	if (this_libc != msvcrt || row.line.empty())
+	if ((this_libc & windows) == 0 || row.line.empty())
 		return;
 	set_runner_tz(row.tz);
 	const time_t t = static_cast<time_t>(row.reading);
@@ -191,7 +191,7 @@ protected:
 	// Points the C library at the row's zone file, or says why it cannot.
 	static std::string bring_zone_file(Row &row)
 	{
-		if (row.zone_file == nullptr || this_libc == msvcrt)
+		if (row.zone_file == nullptr || (this_libc & windows) != 0)
 			return "";
 		if (row.tz.empty()) {
 			row.tz = (zones_ / row.zone_file).string();
