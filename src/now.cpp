@@ -58,7 +58,7 @@ bool write_console_diagnostic(const char *message)
 	if (GetConsoleMode(console, &mode) == 0)
 		return false;
 	static const wchar_t prefix[] = L"now: ";
-	const DWORD prefix_length = sizeof prefix / sizeof prefix[0] - 1;
+	const DWORD prefix_length = (sizeof prefix / sizeof prefix[0]) - 1;
 	static wchar_t text[prefix_length + sizeof line_buffer + 2];
 	wmemcpy(text, prefix, prefix_length);
 	const int converted = MultiByteToWideChar(CP_ACP, 0, message, -1, text + prefix_length, sizeof line_buffer);
