@@ -195,14 +195,15 @@ Outcome run(const Command &command)
 	startup.hStdError = err_write;
 	PROCESS_INFORMATION process{};
 	// Under load, Wine's CreateProcess now and then fails with an internal
-	// error before the program has started: try again, a few times.
+	// error before the program has started, at times several times in a
+	// row: try again, after a pause that grows.
 	BOOL started = FALSE;
 	for (int attempt = 1; !started; attempt++) {
 		started = CreateProcessA(command.argv[0].c_str(), cmdline.data(), nullptr, nullptr, TRUE, 0,
 		    block.data(), nullptr, &startup, &process);
-		if (started || attempt == 3 || GetLastError() != ERROR_INTERNAL_ERROR)
+		if (started || attempt == 5 || GetLastError() != ERROR_INTERNAL_ERROR)
 			break;
-		Sleep(100);
+		Sleep(200 * attempt);
 	}
 	if (out_write != nullptr && out_write != screen)
 		CloseHandle(out_write);
