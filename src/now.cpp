@@ -92,7 +92,8 @@ int write_console(HANDLE console, const struct tm *local)
 	size_t zone_length = year - zone;
 	const char *tz_setting = getenv("TZ");
 	TIME_ZONE_INFORMATION windows_zone;
-	if ((tz_setting == nullptr || *tz_setting == '\0') && GetTimeZoneInformation(&windows_zone) != TIME_ZONE_ID_INVALID) {
+	if ((tz_setting == nullptr || *tz_setting == '\0') &&
+	    GetTimeZoneInformation(&windows_zone) != TIME_ZONE_ID_INVALID) {
 		zone = local->tm_isdst > 0 ? windows_zone.DaylightName : windows_zone.StandardName;
 		zone_length = 0;
 		while (zone_length < longest_zone && zone[zone_length] != L'\0')
