@@ -2,20 +2,24 @@
 #   -DNOW_TRIPLE=i686-w64-mingw32 (32-bit x86), x86_64-w64-mingw32 (x64,
 #   against msvcrt.dll) or x86_64-w64-mingw32ucrt (x64, against the UCRT)
 # The compiler is the one named, as CMAKE_CXX_COMPILER (and
-# CMAKE_C_COMPILER) on the command line or in a preset, or as CXX (and CC);
-# else TRIPLE-g++-posix, whose thread model GoogleTest needs, or TRIPLE-g++.
-# The target is the one that compiler makes.
+# CMAKE_C_COMPILER) on the command line or in a preset, or as CXX (and CC),
+# with its arguments; else TRIPLE-g++-posix, whose thread model GoogleTest
+# needs, or TRIPLE-g++. The target is the one that compiler makes (Clang's:
+# CMAKE_CXX_COMPILER_TARGET, or --target among its arguments).
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
 set(CMAKE_SYSTEM_NAME Windows)
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NOW_TRIPLE)
 
-# now_compiler(LANG ENV NAMES...): CMAKE_<LANG>_COMPILER as named, or found.
+# now_compiler(LANG ENV NAMES...): CMAKE_<LANG>_COMPILER as named (a list of
+# the compiler and its arguments, as CMake takes them from CC and CXX too),
+# or found.
 function(now_compiler lang env)
   if(CMAKE_${lang}_COMPILER)
     return()
   endif()
   if(DEFINED ENV{${env}} AND NOT "$ENV{${env}}" STREQUAL "")
-    set(CMAKE_${lang}_COMPILER "$ENV{${env}}" PARENT_SCOPE)
+    separate_arguments(command UNIX_COMMAND "$ENV{${env}}")
+    set(CMAKE_${lang}_COMPILER "${command}" PARENT_SCOPE)
     return()
   endif()
   find_program(compiler NAMES ${ARGN} NO_CACHE)
@@ -27,24 +31,61 @@ function(now_compiler lang env)
   endif()
   set(CMAKE_${lang}_COMPILER ${compiler} PARENT_SCOPE)
 endfunction()
+
+# now_machine(LANG OUT): the target that LANG's compiler makes, as it says
+# with -dumpmachine, given its target where one is named.
+function(now_machine lang out)
+  set(command ${CMAKE_${lang}_COMPILER})
+  if(CMAKE_${lang}_COMPILER_TARGET)
+    list(APPEND command --target=${CMAKE_${lang}_COMPILER_TARGET})
+  endif()
+  execute_process(COMMAND ${command} -dumpmachine OUTPUT_VARIABLE machine
+    OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status ERROR_QUIET)
+  if(NOT status EQUAL 0)
+    list(JOIN command " " shown)
+    message(FATAL_ERROR "Cannot run ${shown} -dumpmachine: is it a compiler, and installed?")
+  endif()
+  set(${out} ${machine} PARENT_SCOPE)
+endfunction()
+
 if(NOT NOW_TRIPLE)
   set(NOW_TRIPLE x86_64-w64-mingw32)
 endif()
 now_compiler(CXX CXX ${NOW_TRIPLE}-g++-posix ${NOW_TRIPLE}-g++)
-# The C compiler beside the C++ one, where none is named.
+# The C compiler beside the C++ one, where none is named: the same driver's
+# (clang++ gives clang, g++ and c++ give gcc), with the same prefix, suffix
+# and arguments, and the same target.
 if(NOT CMAKE_C_COMPILER AND "$ENV{CC}" STREQUAL "")
-  get_filename_component(cxx_name "${CMAKE_CXX_COMPILER}" NAME)
-  get_filename_component(cxx_dir "${CMAKE_CXX_COMPILER}" DIRECTORY)
-  string(REGEX REPLACE "g\\+\\+" "gcc" c_name "${cxx_name}")
-  string(REGEX REPLACE "clang\\+\\+" "clang" c_name "${c_name}")
+  list(GET CMAKE_CXX_COMPILER 0 cxx)
+  set(cxx_arguments ${CMAKE_CXX_COMPILER})
+  list(POP_FRONT cxx_arguments)
+  get_filename_component(cxx_name "${cxx}" NAME)
+  get_filename_component(cxx_dir "${cxx}" DIRECTORY)
+  if(cxx_name MATCHES "clang\\+\\+")
+    string(REGEX REPLACE "clang\\+\\+" "clang" c_name "${cxx_name}")
+  else()
+    string(REGEX REPLACE "[gc]\\+\\+" "gcc" c_name "${cxx_name}")
+  endif()
   find_program(c_compiler NAMES ${c_name} HINTS "${cxx_dir}" NO_CACHE)
-  set(CMAKE_C_COMPILER ${c_compiler})
+  if(c_compiler)
+    set(CMAKE_C_COMPILER ${c_compiler} ${cxx_arguments})
+  endif()
+endif()
+if(CMAKE_CXX_COMPILER_TARGET AND NOT CMAKE_C_COMPILER_TARGET)
+  set(CMAKE_C_COMPILER_TARGET ${CMAKE_CXX_COMPILER_TARGET})
 endif()
 now_compiler(C CC ${NOW_TRIPLE}-gcc-posix ${NOW_TRIPLE}-gcc)
 
-# The target: what the C++ compiler makes, in the table's spelling.
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine OUTPUT_VARIABLE machine
-  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status ERROR_QUIET)
+# The target: what the C++ compiler makes, in the table's spelling; the C
+# compiler must make the same.
+now_machine(CXX machine)
+now_machine(C c_machine)
+if(NOT c_machine STREQUAL machine)
+  list(JOIN CMAKE_C_COMPILER " " c_shown)
+  list(JOIN CMAKE_CXX_COMPILER " " cxx_shown)
+  message(FATAL_ERROR "The C compiler ${c_shown} makes programs for '${c_machine}', the C++ compiler ${cxx_shown} "
+    "for '${machine}': name a C compiler for the same target with -DCMAKE_C_COMPILER=...")
+endif()
 string(REGEX MATCH "^[^-]+" cpu "${machine}")
 if(cpu MATCHES "^i[3-6]86$")
   set(cpu i686)
@@ -55,14 +96,46 @@ else()
   set(now_windows_triple ${cpu}-w64-mingw32)
 endif()
 now_target_facts(${now_windows_triple})
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "Cannot run ${CMAKE_CXX_COMPILER} -dumpmachine: is it a compiler, and installed?")
-elseif(NOT machine MATCHES "mingw|windows" OR NOT target_cpu)
-  message(FATAL_ERROR "${CMAKE_CXX_COMPILER} makes programs for '${machine}', which is no Windows target of "
+if(NOT machine MATCHES "mingw|windows" OR NOT target_cpu)
+  list(JOIN CMAKE_CXX_COMPILER " " cxx_shown)
+  message(FATAL_ERROR "${cxx_shown} makes programs for '${machine}', which is no Windows target of "
     "cmake/targets.cmake")
 endif()
 set(CMAKE_SYSTEM_PROCESSOR ${target_cpu})
 
+# Clang on MinGW-w64's headers and libraries: Debian's Clang finds neither
+# GCC's library folder (12-posix) nor its C++ headers, and would read this
+# machine's own headers after MinGW-w64's. Those of the posix thread
+# model, which GoogleTest needs, are named here, and only MinGW-w64's.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} --version OUTPUT_VARIABLE version ERROR_QUIET)
+if(version MATCHES "clang")
+  set(mingw_root /usr/${cpu}-w64-mingw32)
+  if(machine MATCHES "ucrt")
+    set(mingw_root /usr/${now_windows_triple})
+  endif()
+  find_program(mingw_gcc NAMES ${now_windows_triple}-gcc-posix ${now_windows_triple}-gcc NO_CACHE)
+  if(mingw_gcc)
+    execute_process(COMMAND ${mingw_gcc} -print-libgcc-file-name OUTPUT_VARIABLE libgcc
+      OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(gcc_dir "${libgcc}" DIRECTORY)
+  endif()
+  if(NOT mingw_gcc OR NOT EXISTS "${gcc_dir}/include/c++")
+    message(FATAL_ERROR "Clang builds for Windows on MinGW-w64's GCC libraries, which were not found "
+      "(on Debian: apt-get install ${target_compiler})")
+  endif()
+  set(headers "-nostdlibinc -isystem ${gcc_dir}/include/c++ -isystem ${gcc_dir}/include/c++/${now_windows_triple}")
+  set(clang_c_flags "-nostdlibinc -isystem ${mingw_root}/include")
+  # GCC compares type_info out of line on MinGW-w64 (it has no weak
+  # symbols there), and its libstdc++ holds that comparison.
+  set(clang_cxx_flags "${headers} -isystem ${gcc_dir}/include/c++/backward -isystem ${mingw_root}/include "
+    "-D__GXX_TYPEINFO_EQUALITY_INLINE=0")
+  string(CONCAT clang_cxx_flags ${clang_cxx_flags})
+  set(clang_link_flags "-L${gcc_dir} -pthread -Wno-unused-command-line-argument")
+endif()
+
+# MinGW-w64's objdump, which names the format as the table does (Clang's
+# own calls it coff-x86-64).
+find_program(CMAKE_OBJDUMP NAMES ${machine}-objdump ${now_windows_triple}-objdump ${cpu}-w64-mingw32-objdump)
 find_program(CMAKE_RC_COMPILER NAMES ${machine}-windres ${now_windows_triple}-windres ${cpu}-w64-mingw32-windres
   windres)
 
@@ -75,10 +148,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # On x86, time_t is 32 bits wide by default and would wrap in 2038: this
 # makes it 64 bits, and time() and localtime() the CRT's _time64 and
 # _localtime64, as they are on x64 anyway.
-set(CMAKE_C_FLAGS_INIT "-D__MINGW_USE_VC2005_COMPAT")
-set(CMAKE_CXX_FLAGS_INIT "-D__MINGW_USE_VC2005_COMPAT")
+set(CMAKE_C_FLAGS_INIT "-D__MINGW_USE_VC2005_COMPAT ${clang_c_flags}")
+set(CMAKE_CXX_FLAGS_INIT "-D__MINGW_USE_VC2005_COMPAT ${clang_cxx_flags}")
 # Only system DLLs at run time, and no time stamp to keep builds reproducible.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp ${clang_link_flags}")
 
 find_program(WINE wine)
 if(WINE)

@@ -54,7 +54,10 @@ endfunction()
 # found one (i386-linux-gnu in an i386 chroot on an x86-64 kernel), else
 # what the compiler says it makes (x86_64-redhat-linux, armv7hl-...).
 function(now_triple out)
-  if(CMAKE_CXX_COMPILER_TARGET)
+  if(now_windows_triple)
+    # The Windows toolchain's, which asked the compiler with its arguments.
+    set(triple ${now_windows_triple})
+  elseif(CMAKE_CXX_COMPILER_TARGET)
     set(triple ${CMAKE_CXX_COMPILER_TARGET})
   elseif(CMAKE_LIBRARY_ARCHITECTURE)
     set(triple ${CMAKE_LIBRARY_ARCHITECTURE})

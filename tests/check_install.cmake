@@ -6,6 +6,7 @@
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... "-DFILES=bin/now;..." "-DDEB_FILES=./usr/bin/now;..."
 #     "-DRPM_FILES=/usr/bin/now;..." -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/literal_glob.cmake)
 file(REMOVE_RECURSE "${WORK_DIR}")
 
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${WORK_DIR}/prefix"
@@ -16,15 +17,27 @@ foreach(f ${FILES})
   endif()
 endforeach()
 
-execute_process(COMMAND cpack -B "${WORK_DIR}/package" WORKING_DIRECTORY "${BUILD_DIR}"
+# cpack packs nothing in a folder whose path holds a globbing character, and
+# rpmbuild takes no path with a blank: the packages are made elsewhere then.
+set(package_dir "${WORK_DIR}/package")
+if(package_dir MATCHES "[][*? ]")
+  string(RANDOM LENGTH 12 suffix)
+  set(package_dir "/tmp/now-check-install-${suffix}")
+endif()
+execute_process(COMMAND cpack -B "${package_dir}" WORKING_DIRECTORY "${BUILD_DIR}"
   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+if(NOT package_dir STREQUAL "${WORK_DIR}/package")
+  file(COPY "${package_dir}/" DESTINATION "${WORK_DIR}/package" PATTERN _CPack_Packages EXCLUDE)
+  file(REMOVE_RECURSE "${package_dir}")
+endif()
 include("${BUILD_DIR}/CPackConfig.cmake")
 set(extension_of_DEB deb)
 set(extension_of_RPM rpm)
 set(extension_of_TGZ tar.gz)
 set(extension_of_ZIP zip)
 foreach(generator ${CPACK_GENERATOR})
-  file(GLOB package "${WORK_DIR}/package/*.${extension_of_${generator}}")
+  now_literal_glob(package_dir "${WORK_DIR}/package")
+  file(GLOB package "${package_dir}/*.${extension_of_${generator}}")
   list(LENGTH package count)
   if(NOT count EQUAL 1)
     message(FATAL_ERROR "cpack made ${count} ${generator} packages: ${package}")

@@ -3,8 +3,8 @@
 # readelf its float ABI; it needs no shared library beyond those allowed:
 # none for a static build (nor a dynamic loader), on Windows the system's
 # own DLLs (ALLOWED's names, where * stands for any text); and it is a
-# console program. A target the table of targets does
-# not know has no format to check.
+# console program with Windows' hardening (ASLR, DEP). A target the table
+# of targets does not know has no format to check.
 #   cmake -DOBJDUMP=... -DREADELF=... -DPROGRAM=... "-DALLOWED=a;b*" [-DFORMAT=elf32-littlearm]
 #     [-DFLOAT=hard] -DSTATIC=ON|OFF -P check_linkage.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -44,5 +44,19 @@ if(STATIC AND headers MATCHES "INTERP")
 endif()
 if(headers MATCHES "Subsystem" AND NOT headers MATCHES "Subsystem[ \t]+00000003")
   message(FATAL_ERROR "${PROGRAM} is not a console program")
+endif()
+# Windows' hardening: loaded at a random address, its data not executable,
+# and on x64 anywhere in the address space.
+if(headers MATCHES "DllCharacteristics")
+  set(hardening DYNAMIC_BASE NX_COMPAT)
+  if(found STREQUAL "pei-x86-64")
+    list(APPEND hardening HIGH_ENTROPY_VA)
+  endif()
+  foreach(flag ${hardening})
+    if(NOT headers MATCHES "[ \t\n]${flag}[ \t\n]")
+      message(FATAL_ERROR "${PROGRAM} lacks ${flag} among its DllCharacteristics")
+    endif()
+  endforeach()
+  string(APPEND found ", ${hardening}")
 endif()
 message(STATUS "${PROGRAM}: ${found}; needs: ${needed}")

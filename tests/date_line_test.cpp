@@ -14,6 +14,7 @@
 #include <locale.h>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,6 +42,7 @@ std::string zone_of(size_t length) { return "<" + std::string(length, 'A') + ">0
 const std::string eu = "CET-1CEST,M3.5.0,M10.5.0/3";
 const std::string us = "EST5EDT,M3.2.0,M11.1.0";
 const std::string example = "Tue Mar 05 09:07:02 CET 1996";
+const std::string control = "now: the zone's name holds a control character";
 
 const std::vector<Row> rows = {
 	{"example", 826013222, eu, {}, example, 0, "", every},
@@ -86,13 +88,21 @@ const std::vector<Row> rows = {
 	    posix, {}, "EST5EDT"},
 	{"hyphen_zone_file_named_with_colon", 1610712000, ":GB-Eire", {}, "Fri Jan 15 12:00:00 GMT 2021", 0, "", posix,
 	    {}, "GB-Eire"},
-	// A zone name with a line break in it would make the line two. musl
-	// drops such a name from a zone file.
-	{"zone_file_name_with_a_line_break", 0, "", {}, "", 1, "now: the zone's name holds a control character", glibc,
-	    {}, "LineBreak"},
+	// A zone name with a control character in it: a line break or a carriage
+	// return would make the line two, and the rest would change what a
+	// terminal shows. musl drops such a name from a zone file.
+	{"zone_file_name_with_a_line_break", 0, "", {}, "", 1, control, glibc, {}, "LineBreak"},
+	{"zone_file_name_with_a_carriage_return", 0, "", {}, "", 1, control, glibc, {}, "CarriageReturn"},
+	{"zone_file_name_with_a_tab", 0, "", {}, "", 1, control, glibc, {}, "Tab"},
+	{"zone_file_name_with_an_escape", 0, "", {}, "", 1, control, glibc, {}, "Escape"},
+	{"zone_file_name_with_a_delete", 0, "", {}, "", 1, control, glibc, {}, "Delete"},
 	{"zone_file_name_with_a_line_break_dropped", 0, "", {}, "Thu Jan 01 00:00:00  1970", 0, "", musl, {},
 	    "LineBreak"},
-	{"tz_name_with_a_line_break", 0, "A\nB5", {}, "", 1, "now: the zone's name holds a control character", windows},
+	{"tz_name_with_a_line_break", 0, "A\nB5", {}, "", 1, control, windows},
+	{"tz_name_with_a_carriage_return", 0, "A\rB5", {}, "", 1, control, windows},
+	{"tz_name_with_a_tab", 0, "A\tB5", {}, "", 1, control, windows},
+	{"tz_name_with_an_escape", 0, "A\x1b" "B5", {}, "", 1, control, windows},
+	{"tz_name_with_a_delete", 0, "A\x7f" "B5", {}, "", 1, control, windows},
 	// The line was handed on, but the close of standard output failed.
 	{"close_fails", 0, "UTC0", {}, "Thu Jan 01 00:00:00 UTC 1970", 1, "now: write error: No space left on device",
 	    every, {"NOW_TEST_CLOSE_ERRNO=28"}},  // ENOSPC
@@ -183,7 +193,9 @@ protected:
 		std::filesystem::create_directory(zones_);
 		std::ofstream(zones_ / "GB-Eire", std::ios::binary) << tzif("GMT", 0, "GMT0BST,M3.5.0/1,M10.5.0");
 		std::ofstream(zones_ / "EST5EDT", std::ios::binary) << tzif("EST", -5 * 3600, us);
-		std::ofstream(zones_ / "LineBreak", std::ios::binary) << tzif("A\nB C", 0, "");
+		for (const auto &[file, name] : {std::pair{"LineBreak", "A\nB C"}, {"CarriageReturn", "A\rB C"},
+		         {"Tab", "A\tB C"}, {"Escape", "A\x1b" "B C"}, {"Delete", "A\x7f" "B C"}})
+			std::ofstream(zones_ / file, std::ios::binary) << tzif(name, 0, "");
 	}
 
 	static void TearDownTestSuite() { std::filesystem::remove_all(zones_); }

@@ -187,6 +187,12 @@ TEST_F(TzSweep, EveryRunEndsCleanly)
 	}
 	std::printf("TZ sweep (NOW_SWEEP_KEY=%lu): %d runs printed a line, %d a diagnostic, %d neither\n", key_, lines,
 	    diagnostics, bad);
+	// Both ends reached: a program that always fails, or never does, is no
+	// program that handles what TZ can hold. musl takes any TZ for some
+	// zone, and shortens a long name: there, nothing fails.
+	EXPECT_GT(lines, 0);
+	if (this_libc != musl)
+		EXPECT_GT(diagnostics, 0);
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ TEST_P(WriteError, IsReported)
 	EXPECT_FALSE(outcome.timed_out);
 	EXPECT_EQ(outcome.signal, 0);
 	EXPECT_EQ(outcome.status, 1);
-	EXPECT_EQ(outcome.out, "");
+	// Only a file keeps what reached it, to be read back: nothing may.
+	if (c.out == Stdout::full_file)
+		EXPECT_EQ(outcome.out, "");
 	const std::string prefix = "now: write error: ";
 	if (this_libc & posix) {
 		EXPECT_EQ(outcome.err, prefix + c.reason + line_end);
