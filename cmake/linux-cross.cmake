@@ -4,12 +4,18 @@
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
 now_target_facts("${NOW_TRIPLE}")
 if(NOT target_cpu OR NOT NOW_TRIPLE MATCHES "-linux-")
-  message(FATAL_ERROR "NOW_TRIPLE: a Linux triple of cmake/targets.cmake, not '${NOW_TRIPLE}'")
+  now_toolchain_error("NOW_TRIPLE: a Linux triple of cmake/targets.cmake, not '${NOW_TRIPLE}'")
 endif()
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${target_cpu})
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NOW_TRIPLE)
 
+# The compiler first: without it, the emulator does not matter.
+find_program(now_cxx ${NOW_TRIPLE}-g++ NO_CACHE)
+if(NOT now_cxx)
+  now_toolchain_error("No C++ compiler for ${NOW_TRIPLE}: looked for ${NOW_TRIPLE}-g++ on PATH (on Debian: "
+    "apt-get install ${target_compiler})")
+endif()
 set(CMAKE_C_COMPILER ${NOW_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${NOW_TRIPLE}-g++)
 
@@ -24,6 +30,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # it qemu-CPU-static (qemu-user-static), later releases qemu-CPU
 # (qemu-user). An x86-64 machine runs 32-bit x86 as it is.
 if(NOT target_cpu STREQUAL "i686")
-  find_program(NOW_QEMU NAMES qemu-${target_cpu}-static qemu-${target_cpu} REQUIRED)
+  find_program(NOW_QEMU NAMES qemu-${target_cpu}-static qemu-${target_cpu})
+  if(NOT NOW_QEMU)
+    now_toolchain_error("No emulator for ${target_cpu}: looked for qemu-${target_cpu}-static and qemu-${target_cpu} on "
+      "PATH (on Debian: apt-get install qemu-user-static)")
+  endif()
   set(CMAKE_CROSSCOMPILING_EMULATOR ${NOW_QEMU} -L /usr/${NOW_TRIPLE})
 endif()

@@ -91,3 +91,18 @@ function(now_triple out)
   endif()
   set(${out} ${triple} PARENT_SCOPE)
 endfunction()
+
+# now_toolchain_error(TEXT...): a toolchain file's error, alone: CMake would
+# follow it with errors of its own, that it found no build program and no
+# compiler, unless both are set first.
+macro(now_toolchain_error)
+  if(CMAKE_GENERATOR MATCHES "Makefiles" AND NOT CMAKE_MAKE_PROGRAM)
+    find_program(CMAKE_MAKE_PROGRAM NAMES gmake make)
+  endif()
+  foreach(language C CXX)
+    if(NOT CMAKE_${language}_COMPILER)
+      set(CMAKE_${language}_COMPILER ${language}-compiler-not-found)
+    endif()
+  endforeach()
+  message(FATAL_ERROR ${ARGN})
+endmacro()

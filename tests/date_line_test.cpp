@@ -235,7 +235,8 @@ TEST_P(DateLine, AtFixedClock)
 	const std::string locale = missing_locale(row);
 	if (!locale.empty())
 		GTEST_SKIP() << "no locale " << locale << " on this machine: make it with localedef -i "
-		             << locale.substr(0, locale.find('.')) << " -f UTF-8 " << locale;
+		             << locale.substr(0, locale.find('.')) << " -f UTF-8 " << locale
+		             << " (on Debian, localedef comes with: apt-get install locales)";
 	const std::string no_zone_file = bring_zone_file(row);
 	if (!no_zone_file.empty())
 		GTEST_SKIP() << no_zone_file;
