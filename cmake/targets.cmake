@@ -12,18 +12,19 @@
 # The Windows rows' package names x64 builds against msvcrt.dll; the UCRT
 # build's packages add -ucrt.
 set(now_targets [[
-triple                  cpu      package  rpm      format               float  compiler
-x86_64-linux-gnu        x86_64   amd64    x86_64   elf64-x86-64         -      g++
-i686-linux-gnu          i686     i386     i686     elf32-i386           -      g++-i686-linux-gnu
-arm-linux-gnueabi       arm      armel    -        elf32-littlearm      soft   g++-arm-linux-gnueabi
-arm-linux-gnueabihf     arm      armhf    armv7hl  elf32-littlearm      hard   g++-arm-linux-gnueabihf
-aarch64-linux-gnu       aarch64  arm64    aarch64  elf64-littleaarch64  -      g++-aarch64-linux-gnu
-powerpc64le-linux-gnu   ppc64le  ppc64el  ppc64le  elf64-powerpcle      -      g++-powerpc64le-linux-gnu
-riscv64-linux-gnu       riscv64  riscv64  riscv64  elf64-littleriscv    -      g++-riscv64-linux-gnu
-s390x-linux-gnu         s390x    s390x    s390x    elf64-s390           -      g++-s390x-linux-gnu
-i686-w64-mingw32        x86      x86      -        pei-i386             -      g++-mingw-w64-i686
-x86_64-w64-mingw32      x64      x64      -        pei-x86-64           -      g++-mingw-w64-x86-64
-x86_64-w64-mingw32ucrt  x64      x64      -        pei-x86-64           -      g++-mingw-w64-ucrt64
+triple                  cpu          package  rpm          format               float  compiler
+x86_64-linux-gnu        x86_64       amd64    x86_64       elf64-x86-64         -      g++
+i686-linux-gnu          i686         i386     i686         elf32-i386           -      g++-i686-linux-gnu
+arm-linux-gnueabi       arm          armel    -            elf32-littlearm      soft   g++-arm-linux-gnueabi
+arm-linux-gnueabihf     arm          armhf    armv7hl      elf32-littlearm      hard   g++-arm-linux-gnueabihf
+aarch64-linux-gnu       aarch64      arm64    aarch64      elf64-littleaarch64  -      g++-aarch64-linux-gnu
+powerpc64le-linux-gnu   ppc64le      ppc64el  ppc64le      elf64-powerpcle      -      g++-powerpc64le-linux-gnu
+riscv64-linux-gnu       riscv64      riscv64  riscv64      elf64-littleriscv    -      g++-riscv64-linux-gnu
+s390x-linux-gnu         s390x        s390x    s390x        elf64-s390           -      g++-s390x-linux-gnu
+loongarch64-linux-gnu   loongarch64  loong64  loongarch64  elf64-loongarch      -      g++-loongarch64-linux-gnu
+i686-w64-mingw32        x86          x86      -            pei-i386             -      g++-mingw-w64-i686
+x86_64-w64-mingw32      x64          x64      -            pei-x86-64           -      g++-mingw-w64-x86-64
+x86_64-w64-mingw32ucrt  x64          x64      -            pei-x86-64           -      g++-mingw-w64-ucrt64
 ]])
 
 # now_target_facts(TRIPLE): sets target_cpu, target_package, target_rpm,
