@@ -123,13 +123,12 @@ if(version MATCHES "clang")
     now_toolchain_error("Clang builds for Windows on MinGW-w64's GCC libraries, which were not found "
       "(on Debian: apt-get install ${target_compiler})")
   endif()
-  set(headers "-nostdlibinc -isystem ${gcc_dir}/include/c++ -isystem ${gcc_dir}/include/c++/${now_windows_triple}")
   set(clang_c_flags "-nostdlibinc -isystem ${mingw_root}/include")
   # GCC compares type_info out of line on MinGW-w64 (it has no weak
   # symbols there), and its libstdc++ holds that comparison.
-  set(clang_cxx_flags "${headers} -isystem ${gcc_dir}/include/c++/backward -isystem ${mingw_root}/include "
-    "-D__GXX_TYPEINFO_EQUALITY_INLINE=0")
-  string(CONCAT clang_cxx_flags ${clang_cxx_flags})
+  string(CONCAT clang_cxx_flags "-nostdlibinc -isystem ${gcc_dir}/include/c++ "
+    "-isystem ${gcc_dir}/include/c++/${now_windows_triple} -isystem ${gcc_dir}/include/c++/backward "
+    "-isystem ${mingw_root}/include -D__GXX_TYPEINFO_EQUALITY_INLINE=0")
   set(clang_link_flags "-L${gcc_dir} -pthread -Wno-unused-command-line-argument")
 endif()
 
