@@ -10,34 +10,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
 set(CMAKE_SYSTEM_NAME Windows)
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NOW_TRIPLE)
 
-# now_compiler(LANG ENV NAMES...): CMAKE_<LANG>_COMPILER as named (a list of
-# the compiler and its arguments, as CMake takes them from CC and CXX too),
-# or found.
-function(now_compiler lang env)
-  if(CMAKE_${lang}_COMPILER)
-    return()
-  endif()
-  if(DEFINED ENV{${env}} AND NOT "$ENV{${env}}" STREQUAL "")
-    separate_arguments(command UNIX_COMMAND "$ENV{${env}}")
-    set(CMAKE_${lang}_COMPILER "${command}" PARENT_SCOPE)
-    return()
-  endif()
-  find_program(compiler NAMES ${ARGN} NO_CACHE)
-  if(NOT compiler)
-    list(JOIN ARGN " or " names)
-    now_target_facts("${NOW_TRIPLE}")
-    now_toolchain_error("No ${lang} compiler for Windows: looked for ${names} on PATH (on Debian: apt-get install "
-      "${target_compiler}), or name one with -DCMAKE_${lang}_COMPILER=...")
-  endif()
-  set(CMAKE_${lang}_COMPILER ${compiler} PARENT_SCOPE)
-endfunction()
-
-# now_machine(LANG OUT): the target that LANG's compiler makes, as it says
-# with -dumpmachine, given its target where one is named.
-function(now_machine lang out)
-  set(command ${CMAKE_${lang}_COMPILER})
-  if(CMAKE_${lang}_COMPILER_TARGET)
-    list(APPEND command --target=${CMAKE_${lang}_COMPILER_TARGET})
+# now_machine(COMMAND OUT [TARGET]): the target that the compiler COMMAND (a
+# list: the compiler and its arguments) makes, as it says with
+# -dumpmachine, given TARGET where one is named.
+function(now_machine command out)
+  if(ARGC GREATER 2)
+    list(APPEND command --target=${ARGV2})
   endif()
   execute_process(COMMAND ${command} -dumpmachine OUTPUT_VARIABLE machine
     OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status ERROR_QUIET)
@@ -46,6 +24,60 @@ function(now_machine lang out)
     now_toolchain_error("Cannot run ${shown} -dumpmachine: is it a compiler, and installed?")
   endif()
   set(${out} ${machine} PARENT_SCOPE)
+endfunction()
+
+# now_compiler(LANG ENV NAMES...): CMAKE_<LANG>_COMPILER as named on the
+# command line or in a preset (a list of the compiler and its arguments);
+# else as ENV (CXX, CC) names it, the way CMake takes it: a path, blanks
+# and all, where a file has that name, else a command line whose first
+# word may be a launcher (ccache), which becomes
+# CMAKE_<LANG>_COMPILER_LAUNCHER; else the first of NAMES on PATH. A
+# compiler in ENV that makes no Windows programs (CXX=g++ for Linux work)
+# is passed over, with a line that says so.
+function(now_compiler lang env)
+  now_target_facts("${NOW_TRIPLE}")
+  if(CMAKE_${lang}_COMPILER)
+    list(GET CMAKE_${lang}_COMPILER 0 named)
+    find_program(found NAMES ${named} NO_CACHE)
+    if(NOT found)
+      set(package ${target_compiler})
+      if(named MATCHES "clang")
+        set(package clang)
+      endif()
+      now_toolchain_error("No ${lang} compiler ${named} for Windows on PATH (on Debian: apt-get install ${package})")
+    endif()
+    return()
+  endif()
+  set(value "$ENV{${env}}")
+  if(NOT value STREQUAL "")
+    if(EXISTS "${value}")
+      set(command "${value}")
+    else()
+      separate_arguments(command NATIVE_COMMAND "${value}")
+    endif()
+    list(LENGTH command words)
+    list(GET command 0 first)
+    get_filename_component(first_name "${first}" NAME_WE)
+    set(launcher "")
+    if(words GREATER 1 AND first_name MATCHES "^(ccache|sccache|distcc|icecc|buildcache)$")
+      set(launcher ${first})
+      list(POP_FRONT command)
+    endif()
+    now_machine("${command}" machine)
+    if(machine MATCHES "mingw|windows")
+      set(CMAKE_${lang}_COMPILER "${command}" PARENT_SCOPE)
+      set(CMAKE_${lang}_COMPILER_LAUNCHER ${launcher} PARENT_SCOPE)
+      return()
+    endif()
+    message(STATUS "${env} names a compiler for '${machine}', not Windows: passed over (${value})")
+  endif()
+  find_program(compiler NAMES ${ARGN} NO_CACHE)
+  if(NOT compiler)
+    list(JOIN ARGN " or " names)
+    now_toolchain_error("No ${lang} compiler for Windows: looked for ${names} on PATH (on Debian: apt-get install "
+      "${target_compiler}), or name one with -DCMAKE_${lang}_COMPILER=...")
+  endif()
+  set(CMAKE_${lang}_COMPILER ${compiler} PARENT_SCOPE)
 endfunction()
 
 if(NOT NOW_TRIPLE)
@@ -69,6 +101,7 @@ if(NOT CMAKE_C_COMPILER AND "$ENV{CC}" STREQUAL "")
   find_program(c_compiler NAMES ${c_name} HINTS "${cxx_dir}" NO_CACHE)
   if(c_compiler)
     set(CMAKE_C_COMPILER ${c_compiler} ${cxx_arguments})
+    set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_CXX_COMPILER_LAUNCHER})
   endif()
 endif()
 if(CMAKE_CXX_COMPILER_TARGET AND NOT CMAKE_C_COMPILER_TARGET)
@@ -78,8 +111,8 @@ now_compiler(C CC ${NOW_TRIPLE}-gcc-posix ${NOW_TRIPLE}-gcc)
 
 # The target: what the C++ compiler makes, in the table's spelling; the C
 # compiler must make the same.
-now_machine(CXX machine)
-now_machine(C c_machine)
+now_machine("${CMAKE_CXX_COMPILER}" machine ${CMAKE_CXX_COMPILER_TARGET})
+now_machine("${CMAKE_C_COMPILER}" c_machine ${CMAKE_C_COMPILER_TARGET})
 if(NOT c_machine STREQUAL machine)
   list(JOIN CMAKE_C_COMPILER " " c_shown)
   list(JOIN CMAKE_CXX_COMPILER " " cxx_shown)
@@ -152,7 +185,8 @@ set(CMAKE_CXX_FLAGS_INIT "-D__MINGW_USE_VC2005_COMPAT ${clang_cxx_flags}")
 # Only system DLLs at run time, and no time stamp to keep builds reproducible.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp ${clang_link_flags}")
 
+# Wine, in a prefix of the build's own.
 find_program(WINE wine)
 if(WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-start ${WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-start ${CMAKE_BINARY_DIR}/wine ${WINE})
 endif()
