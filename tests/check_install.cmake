@@ -9,8 +9,13 @@ cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/literal_glob.cmake)
 file(REMOVE_RECURSE "${WORK_DIR}")
 
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${WORK_DIR}/prefix"
-  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+# Component by component, as cpack installs: a whole install would write
+# the build's install_manifest.txt, which a user's install of the build
+# left there to be removed with.
+foreach(component program license)
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${WORK_DIR}/prefix"
+    --component ${component} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
 foreach(f ${FILES})
   if(NOT EXISTS "${WORK_DIR}/prefix/${f}")
     message(FATAL_ERROR "cmake --install put no ${f}")

@@ -1,0 +1,45 @@
+# Run by cmake --install before it installs anything: records the folders
+# that the install is about to make (each destination that does not exist
+# yet, and its parents that do not), deepest first, beside the install's
+# manifest, so that uninstall.cmake removes them again and nothing else.
+# Folders that an earlier install to the same place made stay recorded.
+#   now_folders_COMPONENT: each component's destinations, under the prefix
+#   now_record_dir: the build folder
+if(CMAKE_INSTALL_COMPONENT)
+  set(components ${CMAKE_INSTALL_COMPONENT})
+  set(record "${now_record_dir}/install_folders_${CMAKE_INSTALL_COMPONENT}.txt")
+else()
+  set(components ${now_components})
+  set(record "${now_record_dir}/install_folders.txt")
+endif()
+set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+cmake_path(NORMAL_PATH root)
+set(made "")
+foreach(component ${components})
+  foreach(destination ${now_folders_${component}})
+    set(folder "${root}/${destination}")
+    cmake_path(NORMAL_PATH folder)
+    string(REGEX REPLACE "(.)/$" "\\1" folder "${folder}")
+    while(NOT EXISTS "${folder}")
+      list(APPEND made "${folder}")
+      cmake_path(GET folder PARENT_PATH folder)
+    endwhile()
+  endforeach()
+endforeach()
+if(EXISTS "${record}")
+  file(STRINGS "${record}" earlier)
+  list(POP_FRONT earlier earlier_root)
+  if(earlier_root STREQUAL "prefix ${root}")
+    foreach(folder ${earlier})
+      if(IS_DIRECTORY "${folder}")
+        list(APPEND made "${folder}")
+      endif()
+    endforeach()
+  endif()
+endif()
+list(REMOVE_DUPLICATES made)
+# A folder sorts after its parent: descending, it comes before it.
+list(SORT made ORDER DESCENDING)
+list(PREPEND made "prefix ${root}")
+list(JOIN made "\n" made)
+file(WRITE "${record}" "${made}\n")
