@@ -17,8 +17,11 @@
 # SIGTERM and SIGHUP wait for the renames; a run killed during them (or a
 # lost power) leaves the record saying so, and the next claim finishes it.
 own_record=.now-written
-# What begins each line that these functions say (the caller's name).
-own_says=${own_says:-}
+# What begins each line that these functions say (the caller's name), and
+# what kind of folder the caller makes (release, repository): a folder of
+# one kind is no folder of the other.
+says=${says:-}
+own_kind=${own_kind:-}
 own_files=() own_moving=()
 
 # own_name NAME: whether NAME is a path that a record may hold: plain names,
@@ -28,7 +31,7 @@ own_name() { [[ $1 =~ ^[A-Za-z0-9_+][A-Za-z0-9._+-]*(/[A-Za-z0-9_+][A-Za-z0-9._+
 # own_read FOLDER: own_files and own_moving from FOLDER's record (none if it
 # has none); fails on a record that is not one.
 own_read() {
-	own_files=() own_moving=()
+	own_files=() own_moving=() own_recorded_kind=
 	local record=$1/$own_record kind name first=1
 	[ -e "$record" ] || [ -L "$record" ] || return 0
 	[ -f "$record" ] && ! [ -L "$record" ] || return 1
@@ -38,6 +41,9 @@ own_read() {
 			first=
 			continue
 		fi
+		case $kind in
+		kind) own_recorded_kind=$name; continue ;;
+		esac
 		own_name "$name" || return 1
 		case $kind in
 		file) own_files+=("$name") ;;
@@ -54,6 +60,7 @@ own_write() {
 	local name
 	{
 		echo '# The files that now'"'"'s packaging scripts wrote here: they replace or remove only these.'
+		[ -z "$own_kind" ] || echo "kind $own_kind"
 		for name in "${own_files[@]}"; do echo "file $name"; done
 		for name in "${own_moving[@]}"; do echo "moving $name"; done
 	} >"$1/$own_record.tmp" && sync "$1/$own_record.tmp" && mv -f -- "$1/$own_record.tmp" "$1/$own_record" &&
@@ -84,12 +91,16 @@ own_holds() {
 own_claim() {
 	local folder=$1 entry name recorded=
 	if ! own_read "$folder"; then
-		echo "$own_says$folder/$own_record is not a record of these scripts: give a new or empty folder" >&2
+		echo "$says$folder/$own_record is not a record of these scripts: give a new or empty folder" >&2
 		return 1
 	fi
 	# A copy that a stopped run left is its own: not looked into.
 	local copy=()
 	[ ! -e "$folder/$own_record" ] || { recorded=1; copy=(-name "$own_record.new" -prune -o); }
+	if [ -n "$recorded" ] && [ "$own_recorded_kind" != "$own_kind" ]; then
+		echo "$says$folder is a ${own_recorded_kind:-other} folder of these scripts, not a ${own_kind:-plain} one: give another folder" >&2
+		return 1
+	fi
 	while IFS= read -r -d '' entry; do
 		name=${entry#"$folder"/}
 		case $name in
@@ -98,17 +109,17 @@ own_claim() {
 		esac
 		if [ -L "$entry" ] || ! { [ -f "$entry" ] && own_listed "$name" "${own_files[@]}" "${own_moving[@]}"; } &&
 			! { [ -d "$entry" ] && own_holds "$name"; }; then
-			echo "$own_says$folder holds $name, which these scripts did not write there (they replace only the files that their record, $own_record, names): give a new or empty folder, or one that they made" >&2
+			echo "$says$folder holds $name, which these scripts did not write there (they replace only the files that their record, $own_record, names): give a new or empty folder, or one that they made" >&2
 			return 1
 		fi
 	done < <(find "$folder" -mindepth 1 "${copy[@]}" -print0)
 	rm -f -- "$folder/$own_record.tmp"
 	if [ ${#own_moving[@]} -gt 0 ]; then
-		own_finish "$folder" || { echo "${own_says}cannot finish the move-in that a stopped run began in $folder" >&2; return 1; }
-		echo "${own_says}finished the move-in of a run that was stopped: $folder holds that release whole" >&2
+		own_finish "$folder" || { echo "${says}cannot finish the move-in that a stopped run began in $folder" >&2; return 1; }
+		echo "${says}finished the move-in of a run that was stopped: $folder holds that release whole" >&2
 	elif [ -e "$folder/$own_record.new" ]; then
 		rm -rf -- "$folder/$own_record.new"
-		echo "${own_says}removed the copy that a stopped run left in $folder: it holds what it held before that run" >&2
+		echo "${says}removed the copy that a stopped run left in $folder: it holds what it held before that run" >&2
 	fi
 }
 
@@ -154,14 +165,14 @@ own_move_in() {
 	trap 'stopped=1' INT TERM HUP
 	own_moving=()
 	for name; do
-		own_name "$name" || { echo "${own_says}no name for a published file: $name" >&2; rm -rf -- "$staging"; return 1; }
+		own_name "$name" || { echo "${says}no name for a published file: $name" >&2; rm -rf -- "$staging"; return 1; }
 		own_moving+=("$name")
 		own_listed "$name" "${own_files[@]}" || own_files+=("$name")
 	done
 	own_write "$folder" && own_finish "$folder" || { trap - INT TERM HUP; return 1; }
 	trap - INT TERM HUP
 	if [ -n "$stopped" ]; then
-		echo "${own_says}stopped, once the new files were in place: $folder holds them whole" >&2
+		echo "${says}stopped, once the new files were in place: $folder holds them whole" >&2
 		exit 130
 	fi
 }

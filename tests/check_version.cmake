@@ -1,5 +1,6 @@
-# The version is spelled in project() alone: everything that is built takes
-# it from there. The READMEs' examples name packages (now-VERSION.tar.gz,
+# The version is spelled in project() alone (and in CHANGELOG.md's heading
+# of its entry, as of every other version's): everything that is built
+# takes it from there. The READMEs' examples name packages (now-VERSION.tar.gz,
 # now_VERSION-1_amd64.deb), and every package they name, like any other file
 # that names one, names the current version.
 #   cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DVERSION=1.2.3 -P check_version.cmake
@@ -60,7 +61,8 @@ foreach(file ${files})
   endif()
   file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "${spelled}")
   foreach(line ${lines})
-    if(NOT (file STREQUAL "CMakeLists.txt" AND line MATCHES "^project\\(now VERSION "))
+    if(NOT (file STREQUAL "CMakeLists.txt" AND line MATCHES "^project\\(now VERSION ") AND
+        NOT (file STREQUAL "CHANGELOG.md" AND line MATCHES "^## \\[[0-9.]+\\] - "))
       message(SEND_ERROR "${file} spells the version: ${line}")
     endif()
   endforeach()

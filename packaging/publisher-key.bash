@@ -1,0 +1,92 @@
+# The publisher's OpenPGP key, and the release folders signed with it: what
+# packaging/release and packaging/repository both check. Sourced; each
+# function says why it fails on standard error, after $says.
+#
+#   key_check KEY         KEY signs, and apt (sqv) and rpm take its signatures;
+#                         says so where it expires within a year
+#   key_fingerprint KEY   its primary key's fingerprint
+#   key_signing_time KEY EPOCH
+#                         the later of EPOCH and the creation of KEY's newest
+#                         signing key: a time that KEY can sign at, the same
+#                         for every run, so that its signatures are too
+#   release_check FOLDER KEY
+#                         SHA256SUMS.asc verifies as KEY's signature, and every
+#                         file that SHA256SUMS names is there and matches
+says=${says:-}
+
+key_fingerprint() {
+	gpg --batch --with-colons --fingerprint -- "$1" 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }'
+}
+
+# key_capable KEY: KEY's keys that sign and are neither expired nor
+# revoked, as gpg's colon lines (pub or sub).
+key_capable() {
+	gpg --batch --with-colons --list-keys -- "$1" 2>/dev/null |
+		awk -F: '($1 == "pub" || $1 == "sub") && $12 ~ /s/ && $2 !~ /[erd]/'
+}
+
+key_signing_time() {
+	local created
+	created=$(key_capable "$1" | awk -F: '{ if ($6 > newest) newest = $6 } END { print newest + 0 }')
+	echo $((created > $2 ? created : $2))
+}
+
+key_check() {
+	local key=$1 dir reason fingerprint expires
+	if ! reason=$(echo test | gpg --yes --local-user "$key" --armor --detach-sign --output - 2>&1 >/dev/null); then
+		echo "${says}the key $key cannot sign: $(grep '^gpg:' <<<"$reason" | sed 's/^gpg: //' | paste -sd ';' | sed 's/;/; /g')" >&2
+		return 1
+	fi
+	fingerprint=$(key_fingerprint "$key")
+	dir=$(mktemp -d) || return 1
+	# apt verifies with sqv, which refuses weak keys and SHA-1 bindings.
+	echo test >"$dir/data"
+	gpg --batch --export -- "$fingerprint" >"$dir/key.pgp" &&
+		gpg --yes --local-user "$key" --detach-sign --output "$dir/data.sig" "$dir/data" 2>/dev/null
+	if ! reason=$(sqv --keyring "$dir/key.pgp" "$dir/data.sig" "$dir/data" 2>&1 >/dev/null); then
+		rm -rf "$dir"
+		echo "${says}apt's sqv does not take signatures of the key $key: $(paste -sd ' ' <<<"$reason")" >&2
+		return 1
+	fi
+	# rpm imports it, and verifies a package that it signed.
+	gpg --batch --armor --export -- "$fingerprint" >"$dir/key.asc"
+	printf 'Name: key-check\nVersion: 1\nRelease: 1\nSummary: key check\nLicense: MIT\nBuildArch: noarch\n%%description\nkey check\n%%files\n' \
+		>"$dir/key-check.spec"
+	if ! reason=$( {
+		rpmbuild --quiet --define "_topdir $dir/rpmbuild" -bb "$dir/key-check.spec" &&
+			rpmsign --define "__gpg $(command -v gpg)" --define "_gpg_name $fingerprint" --addsign \
+				"$dir"/rpmbuild/RPMS/noarch/*.rpm </dev/null &&
+			rpm --dbpath "$dir/rpmdb" --initdb && rpmkeys --dbpath "$dir/rpmdb" --import "$dir/key.asc" &&
+			rpmkeys --dbpath "$dir/rpmdb" -K "$dir"/rpmbuild/RPMS/noarch/*.rpm | grep -q 'digests signatures OK$'
+	} 2>&1); then
+		rm -rf "$dir"
+		echo "${says}rpm does not take signatures of the key $key: $(grep -v -e '^$' -e 'GPG_TTY' <<<"$reason" | tail -n 2 | paste -sd ' ')" >&2
+		return 1
+	fi
+	rm -rf "$dir"
+	expires=$(key_capable "$key" | awk -F: '$7 != "" { if (soonest == "" || $7 < soonest) soonest = $7 } END { print soonest }')
+	if [ -n "$expires" ] && [ "$expires" -lt $(($(printf '%(%s)T' -1) + 365 * 24 * 3600)) ]; then
+		echo "${says}the key $key expires on $(TZ=UTC0 printf '%(%Y-%m-%d)T' "$expires"), within a year: extend it (gpg --quick-set-expire $fingerprint 2y), or users' apt and dnf refuse its signatures from then on" >&2
+	fi
+}
+
+release_check() {
+	local folder=$1 key=$2 fingerprint status entry bad
+	fingerprint=$(key_fingerprint "$key")
+	[ -f "$folder/SHA256SUMS" ] && [ -f "$folder/SHA256SUMS.asc" ] ||
+		{ echo "${says}$folder has no SHA256SUMS with its signature, SHA256SUMS.asc: is it a signed release?" >&2; return 1; }
+	# VALIDSIG names the primary key's fingerprint last.
+	status=$(gpg --batch --status-fd 1 --verify "$folder/SHA256SUMS.asc" "$folder/SHA256SUMS" 2>/dev/null) || true
+	if [ -z "$fingerprint" ] || ! grep -q "^\[GNUPG:\] VALIDSIG .* $fingerprint\$" <<<"$status"; then
+		echo "${says}$folder/SHA256SUMS.asc is no good signature of the key $key" >&2
+		return 1
+	fi
+	while IFS= read -r entry; do
+		[[ $entry =~ ^[0-9a-f]{64}\ \ [A-Za-z0-9_+][A-Za-z0-9._+-]*$ ]] ||
+			{ echo "${says}$folder/SHA256SUMS holds a line that names no file of the folder: $entry" >&2; return 1; }
+	done <"$folder/SHA256SUMS"
+	if ! bad=$(cd "$folder" && sha256sum --quiet -c SHA256SUMS 2>&1); then
+		echo "${says}$folder: a file does not match SHA256SUMS: $(head -n 1 <<<"$bad")" >&2
+		return 1
+	fi
+}
