@@ -128,7 +128,7 @@ own_claim() {
 own_finish() {
 	local folder=$1 staging=$1/$own_record.new name
 	for name in "${own_moving[@]}"; do
-		[ ! -e "$staging/$name" ] || { mkdir -p -- "$(dirname -- "$folder/$name")" &&
+		[ ! -e "$staging/$name" ] || { { [[ $name != */* ]] || mkdir -p -- "$folder/${name%/*}"; } &&
 			mv -f -- "$staging/$name" "$folder/$name"; } || return 1
 	done
 	for name in "${own_files[@]}"; do
