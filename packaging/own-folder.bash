@@ -98,7 +98,7 @@ own_claim() {
 	local copy=()
 	[ ! -e "$folder/$own_record" ] || { recorded=1; copy=(-name "$own_record.new" -prune -o); }
 	if [ -n "$recorded" ] && [ "$own_recorded_kind" != "$own_kind" ]; then
-		echo "$says$folder is a ${own_recorded_kind:-other} folder of these scripts, not a ${own_kind:-plain} one: give another folder" >&2
+		echo "$says$folder is no ${own_kind:-plain} folder of these scripts (its record says: ${own_recorded_kind:-no kind}): give another folder" >&2
 		return 1
 	fi
 	while IFS= read -r -d '' entry; do
