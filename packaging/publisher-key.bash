@@ -89,4 +89,12 @@ release_check() {
 		echo "${says}$folder: a file does not match SHA256SUMS: $(head -n 1 <<<"$bad")" >&2
 		return 1
 	fi
+	# The other signatures (the source archive's, the provenance's): the key's too.
+	local signature
+	for signature in "$folder"/*.asc; do
+		[ "${signature##*/}" != SHA256SUMS.asc ] || continue
+		status=$(gpg --batch --status-fd 1 --verify "$signature" "${signature%.asc}" 2>/dev/null) || true
+		grep -q "^\[GNUPG:\] VALIDSIG .* $fingerprint\$" <<<"$status" ||
+			{ echo "${says}$signature is no good signature of the key $key" >&2; return 1; }
+	done
 }
