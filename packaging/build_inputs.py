@@ -70,23 +70,36 @@ def needed_libraries(program):
     return set(re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic))
 
 
+def candidates(path):
+    """The names dpkg may know PATH by: as given (without ..) and resolved,
+    each with and without /usr (a merged /usr)."""
+    found = [os.path.normpath(path), os.path.realpath(path)]
+    for known in list(found):
+        found.append(known[4:] if known.startswith("/usr/") else "/usr" + known)
+    return list(dict.fromkeys(found))
+
+
+owners = {}
+
+
+def look_up(paths):
+    """The packages that hold PATHS, asked of dpkg at once (each asking
+    costs a read of its whole database), into owners."""
+    todo = [c for path in paths for c in candidates(path) if c not in owners]
+    if not todo:
+        return
+    result = subprocess.run(["dpkg-query", "-S", *todo], capture_output=True, text=True)
+    owners.update(dict.fromkeys(todo))
+    for line in result.stdout.splitlines():
+        names, _, found = line.partition(": ")
+        if found in owners and owners[found] is None and ", " not in names and not names.startswith("diversion "):
+            owners[found] = names
+
+
 def owner(path):
     """The Debian package that holds PATH, as NAME:ARCH or NAME."""
-    candidates = [os.path.normpath(path), os.path.realpath(path)]
-    # A merged /usr: dpkg may know /lib/... for /usr/lib/..., or the reverse.
-    for known in list(candidates):
-        if known.startswith("/usr/"):
-            candidates.append(known[4:])
-        else:
-            candidates.append("/usr" + known)
-    for candidate in dict.fromkeys(candidates):
-        result = subprocess.run(["dpkg-query", "-S", candidate], capture_output=True, text=True)
-        if result.returncode == 0:
-            for line in result.stdout.splitlines():
-                names, _, found = line.partition(": ")
-                if found == candidate and ", " not in names and not names.startswith("diversion "):
-                    return names
-    return None
+    look_up([path])
+    return next((owners[c] for c in candidates(path) if owners[c]), None)
 
 
 def package_facts(names):
