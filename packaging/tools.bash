@@ -1,0 +1,26 @@
+# The tools a script needs, each checked once, and what is missing named
+# in one line that installs it all. Sourced by packaging/release,
+# packaging/repository and packaging/rebuild, which set says (their name,
+# as their messages begin).
+
+# have TOOL: whether PATH has TOOL, as a program that runs.
+have() {
+	local path
+	path=$(command -v "$1") && [ -f "$path" ] && [ -x "$path" ]
+}
+# need TOOL DEBIAN-PACKAGE: TOOL is missing, unless PATH has it.
+missing=() missing_packages=()
+need() {
+	have "$1" || [[ " ${missing[*]} " == *" $1 "* ]] || {
+		missing+=("$1")
+		[[ " ${missing_packages[*]} " == *" $2 "* ]] || missing_packages+=("$2")
+	}
+}
+# stop_if_missing: every tool missing so far, named, and one line that
+# installs them all.
+stop_if_missing() {
+	[ ${#missing[@]} -gt 0 ] || return 0
+	echo "${says}not found: ${missing[*]}" >&2
+	echo "${says}install them first: apt-get install ${missing_packages[*]}" >&2
+	exit 1
+}
