@@ -134,7 +134,8 @@ def distro():
 def tool_packages(command):
     """The packages of COMMAND on PATH: the one that holds its name, and the
     one that holds the program it leads to (g++ and g++-12)."""
-    path = shutil.which(command)
+    # A path is taken as it is (musl's specs file is no program).
+    path = command if os.path.isabs(command) and os.path.exists(command) else shutil.which(command)
     if path is None:
         return []
     found = [owner(path), owner(os.path.realpath(path))]
