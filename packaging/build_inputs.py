@@ -147,8 +147,5 @@ def compiler_packages(compiler):
     its compiler proper, assembler and linker."""
     found = tool_packages(compiler)
     for program in ("cc1", "cc1plus", "as", "ld", "collect2"):
-        path = run(compiler, f"-print-prog-name={program}").strip()
-        if os.path.isabs(path) or shutil.which(path):
-            found += [names for names in [owner(shutil.which(path) or path), owner(os.path.realpath(shutil.which(path) or path))]
-                      if names]
+        found += tool_packages(run(compiler, f"-print-prog-name={program}").strip())
     return list(dict.fromkeys(found))
