@@ -1,7 +1,9 @@
 # The .deb's and the RPM's changelogs, made from CHANGELOG.md (Keep a
 # Changelog's form: "## [VERSION] - YYYY-MM-DD" headings, newest first,
 # "### Added" and the like above "- " items): every version's entry, newest
-# first, each dated by its heading and signed by the maintainer.
+# first, each dated by its heading and signed by the maintainer. Items are
+# plain text there: a Markdown code span loses its backticks, and rpm's
+# macros are escaped (%%), so nothing in a line expands or runs.
 #   now_changelogs(CHANGELOG_MD VERSION MAINTAINER RELEASE DEBIAN_OUT RPM_OUT)
 # fails where VERSION has no entry.
 
@@ -54,7 +56,10 @@ function(now_changelogs changelog version maintainer release debian_out rpm_out)
       elseif(NOT line MATCHES "^## \\[(Unreleased|end)\\]")
         message(FATAL_ERROR "${changelog}: a heading that is not '## [VERSION] - YYYY-MM-DD': ${line}")
       endif()
-    elseif(entry AND line MATCHES "^- (.*)")
+    elseif(entry AND line MATCHES "^(- |  +)")
+      string(REGEX REPLACE "`([^`]+)`" "\\1" line "${line}")
+    endif()
+    if(entry AND line MATCHES "^- (.*)")
       string(APPEND debian_items "  * ${CMAKE_MATCH_1}\n")
       string(APPEND rpm_items "- ${CMAKE_MATCH_1}\n")
     elseif(entry AND line MATCHES "^  +(.*)")
@@ -68,6 +73,7 @@ function(now_changelogs changelog version maintainer release debian_out rpm_out)
   endif()
   string(REGEX REPLACE "\n+$" "\n" debian "${debian}")
   string(REGEX REPLACE "\n+$" "\n" rpm "${rpm}")
+  string(REPLACE "%" "%%" rpm "${rpm}")
   file(WRITE "${debian_out}" "${debian}")
   file(WRITE "${rpm_out}" "${rpm}")
 endfunction()

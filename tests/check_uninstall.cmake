@@ -1,14 +1,18 @@
-# An install into a fresh prefix, and its removal as the README says, with
-# the tests that install and pack run between: the prefix is then as it
-# was, and a folder that was there before keeps what it holds. The records
-# of an install of the user's from this build are set aside meanwhile, and
-# put back.
+# Installs into two prefixes, one with globbing characters and a blank in
+# its path, and removes them as the README says, with the tests that
+# install and pack run between: each prefix is then as it was (the second,
+# new, is gone), and what the user put into the folders that the install
+# made is kept, with those folders. The record of an install of the user's
+# from this build is set aside meanwhile, and put back.
 #   cmake -DMODE=install|remove -DBUILD_DIR=... -DWORK_DIR=... -DREADME=... -P check_uninstall.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/literal_glob.cmake)
-set(prefix "${WORK_DIR}/prefix")
+set(prefix "${WORK_DIR}/prefix [x]*?")
+set(second "${WORK_DIR}/second prefix")
 set(saved "${WORK_DIR}/saved")
-set(records install_manifest.txt install_folders.txt)
+set(record install_record.txt)
+# The user's own files, put beside what the install put in place.
+set(users_files bin/my-script share/man/man1/note)
 
 # snapshot(OUT): every entry under the prefix.
 function(snapshot out)
@@ -19,21 +23,33 @@ function(snapshot out)
 endfunction()
 
 if(MODE STREQUAL "install")
-  # Unless a run that stopped set the user's records aside already.
+  # Unless a run that stopped set the user's record aside already.
   if(NOT EXISTS "${saved}")
     file(MAKE_DIRECTORY "${saved}")
-    foreach(record ${records})
-      if(EXISTS "${BUILD_DIR}/${record}")
-        file(RENAME "${BUILD_DIR}/${record}" "${saved}/${record}")
-      endif()
-    endforeach()
+    if(EXISTS "${BUILD_DIR}/${record}")
+      file(RENAME "${BUILD_DIR}/${record}" "${saved}/${record}")
+    endif()
   endif()
-  file(REMOVE_RECURSE "${prefix}")
+  file(REMOVE_RECURSE "${prefix}" "${second}")
   file(WRITE "${prefix}/share/man/kept" "")
   snapshot(before)
+  foreach(file ${users_files})
+    list(APPEND before ${file})
+  endforeach()
+  list(APPEND before bin share/man/man1)
+  list(SORT before)
   file(WRITE "${WORK_DIR}/before.txt" "${before}")
-  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" OUTPUT_QUIET
-    COMMAND_ERROR_IS_FATAL ANY)
+  foreach(place "${prefix}" "${second}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${place}" OUTPUT_QUIET
+      COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+  foreach(file ${users_files})
+    get_filename_component(folder "${prefix}/${file}" DIRECTORY)
+    if(NOT IS_DIRECTORY "${folder}")
+      message(FATAL_ERROR "The install made no folder for ${file}")
+    endif()
+    file(WRITE "${prefix}/${file}" "the user's\n")
+  endforeach()
   return()
 endif()
 
@@ -43,11 +59,10 @@ if(NOT readme MATCHES "cmake -P build/default/uninstall\\.cmake")
 endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" -P "${BUILD_DIR}/uninstall.cmake" RESULT_VARIABLE status
   OUTPUT_VARIABLE output ERROR_VARIABLE output)
-foreach(record ${records})
-  if(EXISTS "${saved}/${record}")
-    file(RENAME "${saved}/${record}" "${BUILD_DIR}/${record}")
-  endif()
-endforeach()
+file(REMOVE "${BUILD_DIR}/${record}")
+if(EXISTS "${saved}/${record}")
+  file(RENAME "${saved}/${record}" "${BUILD_DIR}/${record}")
+endif()
 file(REMOVE_RECURSE "${saved}")
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "uninstall.cmake failed: ${output}")
@@ -55,5 +70,8 @@ endif()
 snapshot(after)
 file(READ "${WORK_DIR}/before.txt" before)
 if(NOT after STREQUAL before)
-  message(FATAL_ERROR "After the removal the prefix holds ${after}; before the install it held ${before}\n${output}")
+  message(FATAL_ERROR "After the removal the prefix holds ${after}; it should hold ${before}\n${output}")
+endif()
+if(EXISTS "${second}")
+  message(FATAL_ERROR "After the removal the second prefix is still there\n${output}")
 endif()

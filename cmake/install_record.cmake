@@ -1,0 +1,38 @@
+# Run by cmake --install, first (now_record_step "folders") and last
+# ("files"): adds to the build's record, install_record.txt, each folder
+# that the install is about to make (each destination that does not exist
+# yet, and its parents that do not), then each file that it put in place,
+# so that uninstall.cmake removes what every install from this build put
+# in place, whatever the prefix, and nothing else. cpack's own installs,
+# into its staging folders, are not the user's and are not recorded.
+#   now_folders_COMPONENT: each component's destinations, under the prefix
+#   now_record_dir: the build folder
+set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+cmake_path(NORMAL_PATH root)
+if(root MATCHES "/_CPack_Packages/")
+  return()
+endif()
+set(lines "")
+if(now_record_step STREQUAL "folders")
+  if(CMAKE_INSTALL_COMPONENT)
+    set(components ${CMAKE_INSTALL_COMPONENT})
+  else()
+    set(components ${now_components})
+  endif()
+  foreach(component ${components})
+    foreach(destination ${now_folders_${component}})
+      set(folder "${root}/${destination}")
+      cmake_path(NORMAL_PATH folder)
+      string(REGEX REPLACE "(.)/$" "\\1" folder "${folder}")
+      while(NOT EXISTS "${folder}")
+        string(APPEND lines "folder ${folder}\n")
+        cmake_path(GET folder PARENT_PATH folder)
+      endwhile()
+    endforeach()
+  endforeach()
+else()
+  foreach(file ${CMAKE_INSTALL_MANIFEST_FILES})
+    string(APPEND lines "file ${file}\n")
+  endforeach()
+endif()
+file(APPEND "${now_record_dir}/install_record.txt" "${lines}")
