@@ -9,7 +9,8 @@
 #   own_move_in FOLDER SOURCE NAME...
 #                           (after own_claim) puts SOURCE's files NAME... (paths
 #                           below SOURCE) in place of the recorded ones, in that
-#                           order: whole, or FOLDER as it was
+#                           order: whole, or FOLDER as it was (own_error
+#                           then says why: a full disk, say)
 #
 # A move-in first copies the new files into .now-written.new beside the old
 # ones, then records that it moves them, then renames them in one by one
@@ -55,16 +56,28 @@ own_read() {
 }
 
 # own_write FOLDER: the record of own_files and own_moving, replacing the
-# earlier one at once, and on the disk before anything else changes.
+# earlier one at once, and on the disk before anything else changes; where
+# it cannot be written, the earlier one stays, and own_error says why.
 own_write() {
-	local name
-	{
-		echo '# The files that now'"'"'s packaging scripts wrote here: they replace or remove only these.'
-		[ -z "$own_kind" ] || echo "kind $own_kind"
-		for name in "${own_files[@]}"; do echo "file $name"; done
-		for name in "${own_moving[@]}"; do echo "moving $name"; done
-	} >"$1/$own_record.tmp" && sync "$1/$own_record.tmp" && mv -f -- "$1/$own_record.tmp" "$1/$own_record" &&
-		sync "$1"
+	local name text tmp=$1/$own_record.tmp
+	text='# The files that now'"'"'s packaging scripts wrote here: they replace or remove only these.'$'\n'
+	[ -z "$own_kind" ] || text+="kind $own_kind"$'\n'
+	for name in "${own_files[@]}"; do text+="file $name"$'\n'; done
+	for name in "${own_moving[@]}"; do text+="moving $name"$'\n'; done
+	# One write, whose failure (a full disk) is seen, and said once.
+	if own_error=$( { printf '%s' "$text" >"$tmp" && sync -- "$tmp" && mv -f -- "$tmp" "$1/$own_record" && sync -- "$1"; } 2>&1); then
+		return 0
+	fi
+	own_error=$(own_reason "$own_error")
+	rm -f -- "$tmp"
+	return 1
+}
+
+# own_reason MESSAGES: the reason that the first of a tool's error messages
+# gives, after its last colon ("No space left on device").
+own_reason() {
+	local first=${1%%$'\n'*}
+	echo "${first##*: }"
 }
 
 # own_listed NAME LIST...: whether NAME is among LIST.
@@ -147,29 +160,43 @@ own_finish() {
 
 own_move_in() {
 	local folder source staging name made_record= stopped=
+	own_error=
 	folder=$(realpath -- "$1") && source=$(realpath -- "$2") || return 1
 	staging=$folder/$own_record.new
 	shift 2
+	for name; do
+		own_name "$name" || { own_error="no name for a published file: $name"; return 1; }
+	done
 	if [ ! -e "$folder/$own_record" ]; then
 		own_files=() own_moving=()
 		own_write "$folder" || return 1
 		made_record=1
 	fi
 	rm -rf -- "$staging"
-	if ! mkdir -- "$staging" || ! (cd "$source" && cp --parents -- "$@" "$staging/") ||
-		! (cd "$staging" && sync -- "$@" .); then
-		rm -rf -- "$staging"
+	# own_undo: the folder as it was, where the copy or the record failed.
+	own_undo() {
+		rm -rf -- "$staging" "$folder/$own_record.tmp"
 		[ -z "$made_record" ] || rm -f -- "$folder/$own_record"
+	}
+	if ! own_error=$( { mkdir -- "$staging" && (cd "$source" && cp --parents -- "$@" "$staging/") &&
+		(cd "$staging" && sync -- "$@" .); } 2>&1); then
+		own_error=$(own_reason "$own_error")
+		own_undo
 		return 1
 	fi
 	trap 'stopped=1' INT TERM HUP
-	own_moving=()
+	local earlier=("${own_files[@]}")
+	own_moving=("$@")
 	for name; do
-		own_name "$name" || { echo "${says}no name for a published file: $name" >&2; rm -rf -- "$staging"; return 1; }
-		own_moving+=("$name")
 		own_listed "$name" "${own_files[@]}" || own_files+=("$name")
 	done
-	own_write "$folder" && own_finish "$folder" || { trap - INT TERM HUP; return 1; }
+	if ! own_write "$folder"; then
+		own_files=("${earlier[@]}") own_moving=()
+		own_undo
+		trap - INT TERM HUP
+		return 1
+	fi
+	own_finish "$folder" || { own_error=${own_error:-a file could not be moved in}; trap - INT TERM HUP; return 1; }
 	trap - INT TERM HUP
 	if [ -n "$stopped" ]; then
 		echo "${says}stopped, once the new files were in place: $folder holds them whole" >&2

@@ -9,9 +9,10 @@
 #                         the later of EPOCH and the creation of KEY's newest
 #                         signing key: a time that KEY can sign at, the same
 #                         for every run, so that its signatures are too
-#   release_check FOLDER KEY
-#                         SHA256SUMS.asc verifies as KEY's signature, and every
-#                         file that SHA256SUMS names is there and matches
+#   release_check FOLDER KEY...
+#                         SHA256SUMS.asc verifies as a signature of one of the
+#                         KEYs, the other signatures as that key's too, and
+#                         every file that SHA256SUMS names is there and matches
 says=${says:-}
 
 key_fingerprint() {
@@ -71,30 +72,38 @@ key_check() {
 }
 
 release_check() {
-	local folder=$1 key=$2 fingerprint status entry bad
-	fingerprint=$(key_fingerprint "$key")
+	local folder=$1 status entry bad signer=
+	shift
 	[ -f "$folder/SHA256SUMS" ] && [ -f "$folder/SHA256SUMS.asc" ] ||
 		{ echo "${says}$folder has no SHA256SUMS with its signature, SHA256SUMS.asc: is it a signed release?" >&2; return 1; }
 	# VALIDSIG names the primary key's fingerprint last.
 	status=$(gpg --batch --status-fd 1 --verify "$folder/SHA256SUMS.asc" "$folder/SHA256SUMS" 2>/dev/null) || true
-	if [ -z "$fingerprint" ] || ! grep -q "^\[GNUPG:\] VALIDSIG .* $fingerprint\$" <<<"$status"; then
-		echo "${says}$folder/SHA256SUMS.asc is no good signature of the key $key" >&2
+	local key fingerprint
+	for key; do
+		fingerprint=$(key_fingerprint "$key")
+		if [ -n "$fingerprint" ] && grep -q "^\[GNUPG:\] VALIDSIG .* $fingerprint\$" <<<"$status"; then
+			signer=$fingerprint
+			break
+		fi
+	done
+	if [ -z "$signer" ]; then
+		echo "${says}$folder/SHA256SUMS.asc is no good signature of the key $*" >&2
 		return 1
 	fi
 	while IFS= read -r entry; do
 		[[ $entry =~ ^[0-9a-f]{64}\ \ [A-Za-z0-9_+][A-Za-z0-9._+-]*$ ]] ||
 			{ echo "${says}$folder/SHA256SUMS holds a line that names no file of the folder: $entry" >&2; return 1; }
 	done <"$folder/SHA256SUMS"
-	if ! bad=$(cd "$folder" && sha256sum --quiet -c SHA256SUMS 2>&1); then
+	if ! bad=$(cd "$folder" && sha256sum --quiet --strict -c SHA256SUMS 2>&1); then
 		echo "${says}$folder: a file does not match SHA256SUMS: $(head -n 1 <<<"$bad")" >&2
 		return 1
 	fi
-	# The other signatures (the source archive's, the provenance's): the key's too.
+	# The other signatures (the source archive's, the provenance's): the signer's too.
 	local signature
 	for signature in "$folder"/*.asc; do
 		[ "${signature##*/}" != SHA256SUMS.asc ] || continue
 		status=$(gpg --batch --status-fd 1 --verify "$signature" "${signature%.asc}" 2>/dev/null) || true
-		grep -q "^\[GNUPG:\] VALIDSIG .* $fingerprint\$" <<<"$status" ||
-			{ echo "${says}$signature is no good signature of the key $key" >&2; return 1; }
+		grep -q "^\[GNUPG:\] VALIDSIG .* $signer\$" <<<"$status" ||
+			{ echo "${says}$signature is no good signature of the key $signer" >&2; return 1; }
 	done
 }
