@@ -3,7 +3,7 @@
 # function says why it fails on standard error, after $says.
 #
 #   key_check KEY         KEY signs, and apt (sqv) and rpm take its signatures;
-#                         says so where it expires within a year
+#                         warns a month before it expires, with what to do
 #   key_fingerprint KEY   its primary key's fingerprint
 #   key_signing_time KEY EPOCH
 #                         the later of EPOCH and the creation of KEY's newest
@@ -66,8 +66,8 @@ key_check() {
 	fi
 	rm -rf "$dir"
 	expires=$(key_capable "$key" | awk -F: '$7 != "" { if (soonest == "" || $7 < soonest) soonest = $7 } END { print soonest }')
-	if [ -n "$expires" ] && [ "$expires" -lt $(($(printf '%(%s)T' -1) + 365 * 24 * 3600)) ]; then
-		echo "${says}the key $key expires on $(TZ=UTC0 printf '%(%Y-%m-%d)T' "$expires"), within a year: extend it (gpg --quick-set-expire $fingerprint 2y), or users' apt and dnf refuse its signatures from then on" >&2
+	if [ -n "$expires" ] && [ "$expires" -lt $(($(printf '%(%s)T' -1) + 31 * 24 * 3600)) ]; then
+		echo "${says}the key $key expires on $(TZ=UTC0 printf '%(%Y-%m-%d)T' "$expires"), within a month: extend it now (gpg --quick-set-expire $fingerprint 2y), then run packaging/repository again, whose keyring packages bring the new expiry to users with their upgrades. Once it has expired, nothing signs with it, and users whose keyring still holds the old expiry are stuck: apt on Debian 12 refuses the repository (gpgv: EXPKEYSIG), as dnf and zypper refuse repomd.xml's signature; apt on Debian 13 (sqv) takes only signatures made before the expiry, so it sees no new version" >&2
 	fi
 }
 
