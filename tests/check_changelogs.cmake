@@ -36,17 +36,27 @@ if(NOT debian STREQUAL expected)
 endif()
 
 # The RPM's, through rpmbuild, as cpack hands it over: after %changelog.
+# rpmbuild takes no path with a blank: it works elsewhere then.
+set(top "${WORK_DIR}/rpmbuild")
+if(top MATCHES "[][*? ]")
+  string(RANDOM LENGTH 12 suffix)
+  set(top "/tmp/now-check-changelogs-${suffix}")
+endif()
 file(READ "${WORK_DIR}/changelog.rpm" rpm_changelog)
-file(WRITE "${WORK_DIR}/check.spec" "Name: check\nVersion: 1.2.3\nRelease: 1\nSummary: check\nLicense: MIT\n"
+file(WRITE "${top}/check.spec" "Name: check\nVersion: 1.2.3\nRelease: 1\nSummary: check\nLicense: MIT\n"
   "BuildArch: noarch\n%description\ncheck\n%files\n%changelog\n${rpm_changelog}")
-execute_process(COMMAND "${RPMBUILD}" --quiet --define "_topdir ${WORK_DIR}/rpmbuild" -bb "${WORK_DIR}/check.spec"
+execute_process(COMMAND "${RPMBUILD}" --quiet --define "_topdir ${top}" -bb "${top}/check.spec"
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT status EQUAL 0)
+  file(REMOVE_RECURSE "${top}")
   message(FATAL_ERROR "rpmbuild of the changelog failed: ${output}")
 endif()
-file(GLOB package "${WORK_DIR}/rpmbuild/RPMS/noarch/*.rpm")
-execute_process(COMMAND "${RPM}" -qp --qf "[%{CHANGELOGTEXT}\n]" ${package}
-  OUTPUT_VARIABLE read_back ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "${RPM}" -qp --qf "[%{CHANGELOGTEXT}\n]" "${top}/RPMS/noarch/check-1.2.3-1.noarch.rpm"
+  OUTPUT_VARIABLE read_back ERROR_QUIET RESULT_VARIABLE status)
+file(REMOVE_RECURSE "${top}")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "rpm cannot read the package that rpmbuild made of the changelog")
+endif()
 list(JOIN shown "\n- " expected)
 if(NOT read_back STREQUAL "- ${expected}\n")
   message(FATAL_ERROR "The RPM's changelog reads\n${read_back}\ninstead of\n- ${expected}")

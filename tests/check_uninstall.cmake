@@ -4,15 +4,15 @@
 # new, is gone), and what the user put into the folders that the install
 # made is kept, with those folders. The record of an install of the user's
 # from this build is set aside meanwhile, and put back.
-#   cmake -DMODE=install|remove -DBUILD_DIR=... -DWORK_DIR=... -DREADME=... -P check_uninstall.cmake
+#   cmake -DMODE=install|remove -DBUILD_DIR=... -DWORK_DIR=... -DREADME=... "-DUSER_FILES=bin/my-script;..."
+#     -P check_uninstall.cmake
+# USER_FILES: the user's own files, put beside what the install put in place.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/literal_glob.cmake)
 set(prefix "${WORK_DIR}/prefix [x]*?")
 set(second "${WORK_DIR}/second prefix")
 set(saved "${WORK_DIR}/saved")
 set(record install_record.txt)
-# The user's own files, put beside what the install put in place.
-set(users_files bin/my-script share/man/man1/note)
 
 # snapshot(OUT): every entry under the prefix.
 function(snapshot out)
@@ -33,17 +33,23 @@ if(MODE STREQUAL "install")
   file(REMOVE_RECURSE "${prefix}" "${second}")
   file(WRITE "${prefix}/share/man/kept" "")
   snapshot(before)
-  foreach(file ${users_files})
+  # The user's files stay, and so do the folders that hold them.
+  foreach(file ${USER_FILES})
     list(APPEND before ${file})
+    get_filename_component(folder "${file}" DIRECTORY)
+    while(folder)
+      list(APPEND before "${folder}")
+      get_filename_component(folder "${folder}" DIRECTORY)
+    endwhile()
   endforeach()
-  list(APPEND before bin share/man/man1)
+  list(REMOVE_DUPLICATES before)
   list(SORT before)
   file(WRITE "${WORK_DIR}/before.txt" "${before}")
   foreach(place "${prefix}" "${second}")
     execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${place}" OUTPUT_QUIET
       COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
-  foreach(file ${users_files})
+  foreach(file ${USER_FILES})
     get_filename_component(folder "${prefix}/${file}" DIRECTORY)
     if(NOT IS_DIRECTORY "${folder}")
       message(FATAL_ERROR "The install made no folder for ${file}")
