@@ -1,7 +1,9 @@
 """What a release's builds took from the machine that made them: the files
-that each link took code from, the Debian packages that hold them and the
-tools, with their versions, as the machine's package database says.
-Shared by packaging/bill-of-materials and packaging/provenance."""
+that each link took code from, the programs that each step ran and the
+shared libraries they loaded (strace's record of them), the Debian
+packages that hold them, with their versions, as the machine's package
+database says. Shared by packaging/bill-of-materials and
+packaging/provenance."""
 import hashlib
 import os
 import re
@@ -17,8 +19,12 @@ def sha256(path):
     return digest.hexdigest()
 
 
+# Tools' output as they print it untranslated, whatever the maker's locale.
+PLAIN = {**{k: v for k, v in os.environ.items() if k != "LANGUAGE"}, "LC_ALL": "C.UTF-8"}
+
+
 def run(*command):
-    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    return subprocess.run(command, check=True, capture_output=True, text=True, env=PLAIN).stdout
 
 
 def os_release():
@@ -88,7 +94,7 @@ def look_up(paths):
     todo = [c for path in paths for c in candidates(path) if c not in owners]
     if not todo:
         return
-    result = subprocess.run(["dpkg-query", "-S", *todo], capture_output=True, text=True)
+    result = subprocess.run(["dpkg-query", "-S", *todo], capture_output=True, text=True, env=PLAIN)
     owners.update(dict.fromkeys(todo))
     for line in result.stdout.splitlines():
         names, _, found = line.partition(": ")
@@ -131,21 +137,76 @@ def distro():
     return f"{system.get('ID', 'debian')}-{system.get('VERSION_ID', 'unknown')}"
 
 
-def tool_packages(command):
-    """The packages of COMMAND on PATH: the one that holds its name, and the
-    one that holds the program it leads to (g++ and g++-12)."""
-    # A path is taken as it is (musl's specs file is no program).
-    path = command if os.path.isabs(command) and os.path.exists(command) else shutil.which(command)
-    if path is None:
+CALL = re.compile(r'^\d+ +(execve|openat|open)\((?:[A-Z_]+, )?"((?:[^"\\]|\\.)*)".* = (\d+)')
+SHARED = re.compile(r"\.so(\.\d+)*$")
+
+
+def unescape(text):
+    """A string as strace prints it, as the bytes it stands for."""
+    return re.sub(rb"\\(x[0-9a-fA-F]{2}|[0-7]{1,3}|.)", lambda m: escaped(m.group(1)), text.encode()).decode(
+        "utf-8", "surrogateescape")
+
+
+def escaped(code):
+    if code[:1] == b"x":
+        return bytes([int(code[1:], 16)])
+    if code[:1].isdigit():
+        return bytes([int(code, 8)])
+    return {b"n": b"\n", b"t": b"\t", b"r": b"\r", b"v": b"\v", b"f": b"\f"}.get(code, code)
+
+
+def what_ran(traces, own):
+    """The programs that the traced steps ran (scripts with their
+    interpreters) and the shared libraries they loaded: the files of
+    strace's TRACES (execve, open and openat that succeeded) but those
+    under the folders OWN, which the release made itself."""
+    found = set()
+    for trace in traces:
+        with open(trace, encoding="utf-8", errors="surrogateescape") as f:
+            for line in f:
+                call = CALL.match(line)
+                if not call:
+                    continue
+                path = os.path.normpath(unescape(call.group(2)))
+                if not os.path.isabs(path) or any(path == o or path.startswith(o + "/") for o in own):
+                    continue
+                if call.group(1) == "execve":
+                    found.add(path)
+                    found.update(interpreters(path))
+                elif SHARED.search(path) and os.path.isfile(path):
+                    found.add(path)
+    return sorted(found)
+
+
+def interpreters(path):
+    """The interpreter of a script (#!), which the kernel ran for it."""
+    try:
+        with open(path, "rb") as f:
+            first = f.readline(256)
+    except OSError:
         return []
-    found = [owner(path), owner(os.path.realpath(path))]
-    return [names for names in dict.fromkeys(found) if names]
+    if not first.startswith(b"#!"):
+        return []
+    words = first[2:].decode("utf-8", "replace").split()
+    return [word for word in words[:1] if os.path.isabs(word)]
 
 
-def compiler_packages(compiler):
-    """The packages of a GCC compiler driver and of the programs it runs:
-    its compiler proper, assembler and linker."""
-    found = tool_packages(compiler)
-    for program in ("cc1", "cc1plus", "as", "ld", "collect2"):
-        found += tool_packages(run(compiler, f"-print-prog-name={program}").strip())
-    return list(dict.fromkeys(found))
+def packages_of(paths):
+    """The packages that hold PATHS: for each, the one that holds it as
+    named and the one that holds where it leads (an alternative's link
+    and its program); a path that no package holds, in the second list."""
+    look_up([p for path in paths for p in (path, os.path.realpath(path))])
+    found, unknown = [], []
+    for path in paths:
+        names = [owner(path), owner(os.path.realpath(path))]
+        if not any(names):
+            unknown.append(path)
+        found += [n for n in names if n]
+    return list(dict.fromkeys(found)), unknown
+
+
+def is_team(name, address):
+    """Whether a Debian maintainer is a team rather than a person: a list's
+    address, or a name that says so."""
+    return bool(re.search(r"@(lists|alioth-lists)\.|@tracker\.debian\.org$", address) or
+                re.search(r"\b(maintainers|team|group|developers|project)\b", name, re.I))
