@@ -9,6 +9,8 @@
 #                         the later of EPOCH and the creation of KEY's newest
 #                         signing key: a time that KEY can sign at, the same
 #                         for every run, so that its signatures are too
+#   signer FILE [DATA]    the primary key's fingerprint of FILE's good
+#                         signature (inline, or of DATA), or nothing
 #   release_check FOLDER KEY...
 #                         SHA256SUMS.asc verifies as a signature of one of the
 #                         KEYs, the other signatures as that key's too, and
@@ -71,22 +73,25 @@ key_check() {
 	fi
 }
 
+# VALIDSIG names the primary key's fingerprint last.
+signer() {
+	gpg --batch --status-fd 1 --verify "$@" 2>/dev/null | sed -n 's/^\[GNUPG:\] VALIDSIG .* \([0-9A-F]*\)$/\1/p' | head -n 1
+}
+
 release_check() {
-	local folder=$1 status entry bad signer=
+	local folder=$1 entry bad signed_by= found
 	shift
 	[ -f "$folder/SHA256SUMS" ] && [ -f "$folder/SHA256SUMS.asc" ] ||
 		{ echo "${says}$folder has no SHA256SUMS with its signature, SHA256SUMS.asc: is it a signed release?" >&2; return 1; }
-	# VALIDSIG names the primary key's fingerprint last.
-	status=$(gpg --batch --status-fd 1 --verify "$folder/SHA256SUMS.asc" "$folder/SHA256SUMS" 2>/dev/null) || true
-	local key fingerprint
+	found=$(signer "$folder/SHA256SUMS.asc" "$folder/SHA256SUMS")
+	local key
 	for key; do
-		fingerprint=$(key_fingerprint "$key")
-		if [ -n "$fingerprint" ] && grep -q "^\[GNUPG:\] VALIDSIG .* $fingerprint\$" <<<"$status"; then
-			signer=$fingerprint
+		if [ -n "$found" ] && [ "$(key_fingerprint "$key")" = "$found" ]; then
+			signed_by=$found
 			break
 		fi
 	done
-	if [ -z "$signer" ]; then
+	if [ -z "$signed_by" ]; then
 		echo "${says}$folder/SHA256SUMS.asc is no good signature of the key $*" >&2
 		return 1
 	fi
@@ -98,12 +103,11 @@ release_check() {
 		echo "${says}$folder: a file does not match SHA256SUMS: $(head -n 1 <<<"$bad")" >&2
 		return 1
 	fi
-	# The other signatures (the source archive's, the provenance's): the signer's too.
+	# The other signatures (the source archive's): the same key's.
 	local signature
 	for signature in "$folder"/*.asc; do
 		[ "${signature##*/}" != SHA256SUMS.asc ] || continue
-		status=$(gpg --batch --status-fd 1 --verify "$signature" "${signature%.asc}" 2>/dev/null) || true
-		grep -q "^\[GNUPG:\] VALIDSIG .* $signer\$" <<<"$status" ||
-			{ echo "${says}$signature is no good signature of the key $signer" >&2; return 1; }
+		[ "$(signer "$signature" "${signature%.asc}")" = "$signed_by" ] ||
+			{ echo "${says}$signature is no good signature of the key $signed_by" >&2; return 1; }
 	done
 }
