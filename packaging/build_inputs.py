@@ -128,7 +128,7 @@ def quote(value):
 
 
 def debian_purl(name, version, arch, distro):
-    return f"pkg:deb/debian/{name}@{quote(version)}?arch={arch}&distro={distro}"
+    return f"pkg:deb/debian/{quote(name)}@{quote(version)}?arch={arch}&distro={distro}"
 
 
 def distro():
