@@ -9,9 +9,12 @@ file(MAKE_DIRECTORY "${WORK_DIR}/home")
 list(GET EMULATOR 0 wine_start)
 list(GET EMULATOR 2 wine)
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=XDG_RUNTIME_DIR --unset=XDG_CACHE_HOME
-    --unset=XDG_CONFIG_HOME --unset=XDG_DATA_HOME --unset=WINEDEBUG --unset=NOW_WINEPREFIX "HOME=${WORK_DIR}/home"
+    --unset=XDG_CONFIG_HOME --unset=XDG_DATA_HOME --unset=WINEDEBUG "HOME=${WORK_DIR}/home"
     "${wine_start}" "${WORK_DIR}/wine" "${wine}" "${PROGRAM}"
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+# The new prefix goes once its server has ended: a build keeps one, its own.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "WINEPREFIX=${WORK_DIR}/wine" wineserver --wait)
+file(REMOVE_RECURSE "${WORK_DIR}/wine")
 if(NOT status EQUAL 0 OR NOT output MATCHES "^[A-Z][a-z][a-z] [A-Z][a-z][a-z] [0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] .* [0-9][0-9][0-9][0-9]\r?\n$")
   message(FATAL_ERROR "now.exe under Wine exited ${status} and printed '${output}'")
 endif()

@@ -199,11 +199,11 @@ INSTANTIATE_TEST_SUITE_P(CodePage, Console, testing::Values(0U, static_cast<UINT
 
 // With TZ unset the runtime takes the zone from the Windows settings, and
 // its name in the ANSI code page, which may not hold it. These tests set the
-// zone's names in the registry, so they run only in a Wine prefix of their
-// own (NOW_TEST_OWN_WINE_PREFIX), where Windows then names the zone so to
-// the processes it starts (a process keeps the names it first read): Wine
-// takes them from the zone's Std and Dlt values where it finds no MUI_Std
-// and MUI_Dlt.
+// zone's names in the registry, so they run only where what they write to
+// the Wine prefix stays in a layer of their own (NOW_TEST_WINE_LAYER). There
+// Windows then names the zone so to the processes it starts (a process keeps
+// the names it first read): Wine takes them from the zone's Std and Dlt
+// values where it finds no MUI_Std and MUI_Dlt.
 struct ZoneCase {
 	const char *name;
 	const wchar_t *zone;
@@ -238,8 +238,8 @@ class ZoneName : public testing::TestWithParam<std::tuple<ZoneCase, long long>> 
 protected:
 	void SetUp() override
 	{
-		if (std::getenv("NOW_TEST_OWN_WINE_PREFIX") == nullptr)
-			GTEST_SKIP() << "changes the zone's names: only in a Wine prefix of its own";
+		if (std::getenv("NOW_TEST_WINE_LAYER") == nullptr)
+			GTEST_SKIP() << "changes the zone's names: only in a Wine layer of its own";
 		ASSERT_NO_FATAL_FAILURE(expect_console_and_code_pages());
 		ASSERT_NO_FATAL_FAILURE(set_zone_names(standard_, daylight_));
 	}
