@@ -29,12 +29,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # -L finds the target's dynamic loader and libraries. Debian 12 and 13 name
 # it qemu-CPU-static (qemu-user-static), later releases qemu-CPU
 # (qemu-user). An x86-64 machine runs 32-bit x86 as it is.
-# A build without tests (a release's) runs nothing of the target's.
+# A build without tests (a release's) runs nothing of the target's, and
+# nor does CMake's compiler check, which never sees BUILD_TESTING.
+get_property(now_in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
 if(NOT target_cpu STREQUAL "i686")
   find_program(NOW_QEMU NAMES qemu-${target_cpu}-static qemu-${target_cpu})
   if(NOW_QEMU)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${NOW_QEMU} -L /usr/${NOW_TRIPLE})
-  elseif(NOT (DEFINED BUILD_TESTING AND NOT BUILD_TESTING))
+  elseif(NOT (DEFINED BUILD_TESTING AND NOT BUILD_TESTING) AND NOT now_in_try_compile)
     now_toolchain_error("No emulator for ${target_cpu}: looked for qemu-${target_cpu}-static and qemu-${target_cpu} on "
       "PATH (on Debian: apt-get install qemu-user-static)")
   endif()

@@ -16,6 +16,11 @@ need() {
 		[[ " ${missing_packages[*]} " == *" $2 "* ]] || missing_packages+=("$2")
 	}
 }
+# need_file FILE DEBIAN-PACKAGE: FILE, which the build reads but runs not,
+# is missing, unless it is there.
+need_file() {
+	[ -e "$1" ] || need "$1" "$2"
+}
 # stop_if_missing: every tool missing so far, named, and one line that
 # installs them all.
 stop_if_missing() {
