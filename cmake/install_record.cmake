@@ -12,6 +12,13 @@ cmake_path(NORMAL_PATH root)
 if(root MATCHES "/_CPack_Packages/")
   return()
 endif()
+# The record is a line a path, read back as a CMake list: a ';' would split
+# a path in two, and the removal would take the pieces for paths. Such a
+# prefix is refused before anything is put in place.
+if(root MATCHES "[;\n]")
+  message(FATAL_ERROR "The install record cannot keep a path with ';' or a line break in it, as in '${root}': "
+    "install into another prefix")
+endif()
 set(lines "")
 if(now_record_step STREQUAL "folders")
   if(CMAKE_INSTALL_COMPONENT)

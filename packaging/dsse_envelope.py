@@ -5,9 +5,15 @@ and read: the key's fingerprint as "keyid", the signature's values as
 DSSE's pre-authentication encoding of the payload; to verify, the packet
 is made again from the envelope and gpg checks it.
 
-usage: packaging/dsse_envelope.py payload ENVELOPES   the first one's payload
-       packaging/dsse_envelope.py verify ENVELOPES    each signature checked by
-           gpg with the keys of GNUPGHOME; prints each signer's fingerprint
+A file holds one envelope, on one line, and nothing else.
+
+usage: packaging/dsse_envelope.py verify --key KEY ENVELOPE
+           the payload, where a signature in the envelope is KEY's (a file
+           of OpenPGP public keys, or a key of GNUPGHOME, which is then the
+           only one asked) and good: neither bad, nor by a revoked or expired
+           key; else nothing, and a line on standard error
+       packaging/dsse_envelope.py payload ENVELOPE
+           the payload, unverified: to compare statements only
 """
 import base64
 import hashlib
@@ -126,44 +132,79 @@ def packet(signed, sig):
     return bytes([0xC2, 255]) + struct.pack(">I", len(body)) + body
 
 
-def verify(line):
-    """The fingerprints of the primary keys whose good signatures the
-    envelope LINE holds, as gpg checks them with GNUPGHOME's keys."""
-    found = json.loads(line)
+def read_envelope(path):
+    """The one envelope that the file at PATH holds, with no other line
+    and nothing after it, of the in-toto type."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    found, end = json.JSONDecoder().raw_decode(text)
+    if text[end:] not in ("", "\n") or "\n" in text[:end]:
+        raise ValueError("the file holds more than one envelope on one line")
+    if not isinstance(found, dict) or found.get("payloadType") != PAYLOAD_TYPE:
+        raise ValueError(f"the envelope's payloadType is not {PAYLOAD_TYPE}")
+    return found
+
+
+REFUSED = ("BADSIG", "ERRSIG", "EXPSIG", "EXPKEYSIG", "REVKEYSIG", "KEYREVOKED")
+
+
+def verified_payload(found, key):
+    """FOUND's payload, where one of its signatures is KEY's and good."""
     payload = base64.b64decode(found["payload"], validate=True)
     signed = pae(found["payloadType"], payload)
-    signers = []
     with tempfile.TemporaryDirectory() as folder:
+        home = os.path.join(folder, "gnupg")
+        os.mkdir(home, 0o700)
+        keys = os.path.join(folder, "keys")
+        if os.path.isfile(key):
+            keys = key
+        else:
+            with open(keys, "wb") as f:
+                subprocess.run(["gpg", "--batch", "--export", "--", key], stdout=f, stderr=subprocess.DEVNULL, check=True)
+        gpg = ["gpg", "--homedir", home, "--batch"]
+        imported = subprocess.run(gpg + ["--import", "--", keys], capture_output=True)
+        if imported.returncode != 0 or os.path.getsize(keys) == 0:
+            raise ValueError(f"{key} is no OpenPGP public key")
         data = os.path.join(folder, "data")
         with open(data, "wb") as f:
             f.write(signed)
-        for sig in found["signatures"]:
-            signature_file = os.path.join(folder, "sig")
-            with open(signature_file, "wb") as f:
-                f.write(packet(signed, sig))
-            checked = subprocess.run(["gpg", "--batch", "--status-fd", "1", "--verify", signature_file, data],
-                                     capture_output=True, text=True)
-            valid = [line.split() for line in checked.stdout.splitlines() if line.startswith("[GNUPG:] VALIDSIG ")]
-            if checked.returncode == 0 and valid and valid[0][2].lower() == sig["keyid"].lower():
-                signers.append(valid[0][-1])
-    return signers
+        try:
+            for sig in found["signatures"]:
+                signature_file = os.path.join(folder, "sig")
+                with open(signature_file, "wb") as f:
+                    f.write(packet(signed, sig))
+                checked = subprocess.run(gpg + ["--status-fd", "1", "--verify", signature_file, data],
+                                         capture_output=True, text=True)
+                status = [line.split() for line in checked.stdout.splitlines() if line.startswith("[GNUPG:] ")]
+                words = {line[1] for line in status if len(line) > 1}
+                valid = [line for line in status if line[1:2] == ["VALIDSIG"]]
+                if (checked.returncode == 0 and "GOODSIG" in words and not words & set(REFUSED) and valid
+                        and valid[0][2].lower() == sig["keyid"].lower()):
+                    return payload
+                if "EXPKEYSIG" in words:
+                    raise ValueError("signed by a key that has expired: fetch the publisher's current key, "
+                                     "whose expiry they extend")
+        finally:
+            subprocess.run(["gpgconf", "--homedir", home, "--kill", "all"], capture_output=True)
+    return None
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("payload", "verify"):
+    arguments = sys.argv[1:]
+    if arguments[:1] == ["verify"] and len(arguments) == 4 and arguments[1] == "--key":
+        key, path = arguments[2], arguments[3]
+    elif arguments[:1] == ["payload"] and len(arguments) == 2:
+        key, path = None, arguments[1]
+    else:
         sys.exit(__doc__.split("usage: ")[1].rstrip())
-    with open(sys.argv[2], encoding="utf-8") as f:
-        lines = [line for line in f if line.strip()]
     try:
-        if sys.argv[1] == "payload":
-            sys.stdout.buffer.write(base64.b64decode(json.loads(lines[0])["payload"], validate=True))
-            return
-        signers = [fingerprint for line in lines for fingerprint in verify(line)]
-    except (IndexError, KeyError, TypeError, ValueError) as error:
-        sys.exit(f"{sys.argv[2]} holds no DSSE envelope that can be read: {error}")
-    if not signers:
-        sys.exit(f"{sys.argv[2]}: no good signature of a known key")
-    print("\n".join(dict.fromkeys(signers)))
+        found = read_envelope(path)
+        payload = base64.b64decode(found["payload"], validate=True) if key is None else verified_payload(found, key)
+    except (OSError, KeyError, TypeError, ValueError, subprocess.CalledProcessError) as error:
+        sys.exit(f"{path}: {error}" if isinstance(error, ValueError) else f"{path} holds no DSSE envelope that can be read: {error!r}")
+    if payload is None:
+        sys.exit(f"{path}: no good signature of the key {key}")
+    sys.stdout.buffer.write(payload)
 
 
 if __name__ == "__main__":

@@ -10,7 +10,8 @@
 #                         signing key: a time that KEY can sign at, the same
 #                         for every run, so that its signatures are too
 #   signer FILE [DATA]    the primary key's fingerprint of FILE's good
-#                         signature (inline, or of DATA), or nothing
+#                         signature (inline, or of DATA) by a key neither
+#                         revoked nor expired, or nothing
 #   release_check FOLDER KEY...
 #                         SHA256SUMS.asc verifies as a signature of one of the
 #                         KEYs, the other signatures as that key's too, and
@@ -74,8 +75,19 @@ key_check() {
 }
 
 # VALIDSIG names the primary key's fingerprint last.
+# Only a good, valid signature counts, by a key neither revoked nor expired:
+# gpg's exit status is 0 for those too. An expired key is said to be, with
+# what to do.
 signer() {
-	gpg --batch --status-fd 1 --verify "$@" 2>/dev/null | sed -n 's/^\[GNUPG:\] VALIDSIG .* \([0-9A-F]*\)$/\1/p' | head -n 1
+	local status
+	status=$(gpg --batch --status-fd 1 --verify "$@" 2>/dev/null)
+	if grep -q '^\[GNUPG:\] EXPKEYSIG ' <<<"$status"; then
+		echo "${says}$1 is signed by a key that has expired: fetch the publisher's current key, whose expiry they extend, and import it" >&2
+		return 0
+	fi
+	! grep -q -E '^\[GNUPG:\] (BADSIG|ERRSIG|EXPSIG|REVKEYSIG|KEYREVOKED) ' <<<"$status" &&
+		grep -q '^\[GNUPG:\] GOODSIG ' <<<"$status" || return 0
+	sed -n 's/^\[GNUPG:\] VALIDSIG .* \([0-9A-F]*\)$/\1/p' <<<"$status" | head -n 1
 }
 
 release_check() {

@@ -29,3 +29,12 @@ stop_if_missing() {
 	echo "${says}install them first: apt-get install ${missing_packages[*]}" >&2
 	exit 1
 }
+
+# is_url TEXT: TEXT is an http(s) address of RFC 3986's characters, less
+# those that a shell, a spec, a control file, XML, YAML or a man page could
+# take for more than text (' " $ # \ < > ` and blanks), with a % only
+# before two hex digits.
+is_url() {
+	local path='([A-Za-z0-9._~!&()*+,;=:@/?-]|%[0-9A-Fa-f]{2})*'
+	[[ $1 =~ ^https?://[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]{1,5})?(/$path)?$ ]]
+}

@@ -2,8 +2,10 @@
 # its path, and removes them as the README says, with the tests that
 # install and pack run between: each prefix is then as it was (the second,
 # new, is gone), and what the user put into the folders that the install
-# made is kept, with those folders. The record of an install of the user's
-# from this build is set aside meanwhile, and put back.
+# made is kept, with those folders; an install into a prefix with ';' in
+# it, which the record could not keep, is refused. The record of an
+# install of the user's from this build is set aside meanwhile, and put
+# back.
 #   cmake -DMODE=install|remove -DBUILD_DIR=... -DWORK_DIR=... -DREADME=... "-DUSER_FILES=bin/my-script;..."
 #     -P check_uninstall.cmake
 # USER_FILES: the user's own files, put beside what the install put in place.
@@ -49,6 +51,16 @@ if(MODE STREQUAL "install")
     execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${place}" OUTPUT_QUIET
       COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
+  # A prefix that the record could not keep whole, which a ';' would
+  # split, is refused before anything is put in place.
+  set(split "${WORK_DIR}/notes;x")
+  file(REMOVE_RECURSE "${split}")
+  file(WRITE "${WORK_DIR}/notes" "the user's\n")
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${split}" RESULT_VARIABLE status
+    OUTPUT_QUIET ERROR_VARIABLE errors)
+  if(status EQUAL 0 OR NOT errors MATCHES "cannot keep a path with ';'" OR EXISTS "${split}")
+    message(FATAL_ERROR "An install into '${split}' was not refused before it began: ${errors}")
+  endif()
   foreach(file ${USER_FILES})
     get_filename_component(folder "${prefix}/${file}" DIRECTORY)
     if(NOT IS_DIRECTORY "${folder}")
