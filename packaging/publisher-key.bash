@@ -57,8 +57,8 @@ key_check() {
 	printf 'Name: key-check\nVersion: 1\nRelease: 1\nSummary: key check\nLicense: MIT\nBuildArch: noarch\n%%description\nkey check\n%%files\n' \
 		>"$dir/key-check.spec"
 	if ! reason=$( {
-		rpmbuild --quiet --define "_topdir $dir/rpmbuild" -bb "$dir/key-check.spec" &&
-			rpmsign --define "__gpg $(command -v gpg)" --define "_gpg_name $fingerprint" --addsign \
+		rpmbuild --dbpath "$dir/rpmdb" --quiet --define "_topdir $dir/rpmbuild" -bb "$dir/key-check.spec" &&
+			rpmsign --dbpath "$dir/rpmdb" --define "__gpg $(command -v gpg)" --define "_gpg_name $fingerprint" --addsign \
 				"$dir"/rpmbuild/RPMS/noarch/*.rpm </dev/null &&
 			rpm --dbpath "$dir/rpmdb" --initdb && rpmkeys --dbpath "$dir/rpmdb" --import "$dir/key.asc" &&
 			rpmkeys --dbpath "$dir/rpmdb" -K "$dir"/rpmbuild/RPMS/noarch/*.rpm | grep -q 'digests signatures OK$'
