@@ -12,6 +12,10 @@
 #   signer FILE [DATA]    the primary key's fingerprint of FILE's good
 #                         signature (inline, or of DATA) by a key neither
 #                         revoked nor expired, or nothing
+#   release_copy FOLDER COPY
+#                         FOLDER's regular files of plain names (no links),
+#                         read once into COPY, where release_check and all
+#                         that follows read them
 #   release_check FOLDER KEY...
 #                         SHA256SUMS.asc verifies as a signature of one of the
 #                         KEYs, the other signatures as that key's too, and
@@ -88,6 +92,15 @@ signer() {
 	! grep -q -E '^\[GNUPG:\] (BADSIG|ERRSIG|EXPSIG|REVKEYSIG|KEYREVOKED) ' <<<"$status" &&
 		grep -q '^\[GNUPG:\] GOODSIG ' <<<"$status" || return 0
 	sed -n 's/^\[GNUPG:\] VALIDSIG .* \([0-9A-F]*\)$/\1/p' <<<"$status" | head -n 1
+}
+
+release_copy() {
+	local file
+	mkdir -p "$2"
+	for file in "$1"/*; do
+		[ -f "$file" ] && ! [ -L "$file" ] && [[ ${file##*/} =~ ^[A-Za-z0-9_+][A-Za-z0-9._+-]*$ ]] || continue
+		cp -- "$file" "$2/" || { echo "${says}cannot copy $file" >&2; return 1; }
+	done
 }
 
 release_check() {

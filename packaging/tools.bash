@@ -30,6 +30,11 @@ stop_if_missing() {
 	exit 1
 }
 
+# is_maintainer TEXT: TEXT reads NAME <ADDRESS>, with no control character,
+# which a control file or a spec would take for a line of its own.
+is_maintainer() {
+	[[ $1 =~ ^[^\<\>[:cntrl:]]*[^\<\>[:cntrl:]\ ]\ \<[^\<\>[:space:][:cntrl:]@]+@[^\<\>[:space:][:cntrl:]]+\>$ ]]
+}
 # is_url TEXT: TEXT is an http(s) address of RFC 3986's characters, less
 # those that a shell, a spec, a control file, XML, YAML or a man page could
 # take for more than text (' " $ # \ < > ` and blanks), with a % only
