@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -319,3 +320,18 @@ INSTANTIATE_TEST_SUITE_P(Names, ZoneName,
     });
 
 }  // namespace
+
+// Wine makes a console of the terminal that a program starts on, through a
+// console host that it starts first. Where that start fails, as Wine's
+// process starts do now and then under load, the program runs without a
+// console and without the terminal's handles, and shows nothing: the
+// runner then ends at once with EX_TEMPFAIL, which the emulator takes again.
+int main(int argc, char **argv)
+{
+	if (GetStdHandle(STD_OUTPUT_HANDLE) == nullptr && cannot_set_up(Stdout::console) != nullptr) {
+		std::fprintf(stderr, "now_console_tests: Wine started it on the terminal without its console\n");
+		return 75;
+	}
+	testing::InitGoogleTest(&argc, argv);
+	return RUN_ALL_TESTS();
+}
