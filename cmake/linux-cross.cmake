@@ -1,10 +1,10 @@
 # Linux on another CPU, cross-compiled with Debian's g++-<triple> and run
 # under qemu-user (or natively, for 32-bit x86 on an x86-64 machine).
-#   -DNOW_TRIPLE=<a Linux triple of targets.cmake's table>
+#   -DNOW_TRIPLE=<a Linux triple of the targets in cmake/builds.json>
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
 now_target_facts("${NOW_TRIPLE}")
 if(NOT target_cpu OR NOT NOW_TRIPLE MATCHES "-linux-")
-  now_toolchain_error("NOW_TRIPLE: a Linux triple of cmake/targets.cmake, not '${NOW_TRIPLE}'")
+  now_toolchain_error("NOW_TRIPLE: a Linux triple of the targets in cmake/builds.json, not '${NOW_TRIPLE}'")
 endif()
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${target_cpu})

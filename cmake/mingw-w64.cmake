@@ -132,7 +132,7 @@ now_target_facts(${now_windows_triple})
 if(NOT machine MATCHES "mingw|windows" OR NOT target_cpu)
   list(JOIN CMAKE_CXX_COMPILER " " cxx_shown)
   now_toolchain_error("${cxx_shown} makes programs for '${machine}', which is no Windows target of "
-    "cmake/targets.cmake")
+    "cmake/builds.json's targets")
 endif()
 set(CMAKE_SYSTEM_PROCESSOR ${target_cpu})
 
