@@ -9,6 +9,11 @@ usage: builds.py presets           CMakePresets.json, as the table makes it
        builds.py shipped           each build that a release ships, a line
                                    each: PRESET WHAT TRIPLE (- for the
                                    machine's) and its options, NAME=VALUE
+       builds.py needs PRESET...   the Debian packages that these builds and
+                                   their tests need, on one line
+       builds.py first PRESET...   the command that must come before their
+                                   install, where one must (one for all)
+       builds.py readme-table      the README's table of presets
 """
 import json
 import pathlib
@@ -78,6 +83,42 @@ def presets(t):
             "workflowPresets": workflow}
 
 
+def build(t, preset):
+    b = next((b for b in t["builds"] if b["preset"] == preset), None)
+    if b is None:
+        raise SystemExit(f"builds.py: no build {preset} in {TABLE}")
+    return b
+
+
+def needs(t, b):
+    """What a build and its tests need, the build's first: its target's
+    compiler, then its own needs or its family's."""
+    family = t["families"][b["family"]]
+    own = b.get("needs", {})
+    packages = [target(t, b["triple"])["compiler"]] if "triple" in b else []
+    for kind in ("build", "test"):
+        packages += own.get(kind, family["needs"][kind])
+    return list(dict.fromkeys(packages))
+
+
+def first(t, b):
+    return t["families"][b["family"]].get("first", "")
+
+
+def readme_table(t):
+    rows = ["| preset | build | needs (Debian packages) |", "|---|---|---|"]
+    for b in t["builds"]:
+        text = "`" + " ".join(needs(t, b)) + "`"
+        if first(t, b):
+            text += f" (after `{first(t, b)}`)"
+        if b.get("locales", t["families"][b["family"]].get("locales", False)):
+            text += ", and the locales `de_DE.UTF-8` and `ru_RU.UTF-8` (as above)"
+        if "note" in b:
+            text += ", " + b["note"]
+        rows.append(f"| `{b['preset']}` | {b['about']} | {text} |")
+    return rows
+
+
 def target(t, triple):
     return next((row for row in t["targets"] if row["triple"] == triple), None)
 
@@ -99,6 +140,20 @@ def main(argv):
             if b["ships"]:
                 options = [f"{name}={value}" for name, value in b.get("options", {}).items()]
                 print(b["preset"], b["ships"], b.get("triple", "-"), *options)
+        return 0
+    if len(argv) > 2 and argv[1] in ("needs", "first"):
+        builds = [build(t, preset) for preset in argv[2:]]
+        if argv[1] == "needs":
+            print(" ".join(dict.fromkeys(p for b in builds for p in needs(t, b))))
+            return 0
+        steps = {first(t, b) for b in builds}
+        if len(steps) != 1:
+            print(f"builds.py: {' '.join(argv[2:])} have no one first step", file=sys.stderr)
+            return 1
+        print(steps.pop())
+        return 0
+    if argv[1:] == ["readme-table"]:
+        print("\n".join(readme_table(t)))
         return 0
     print(__doc__.strip(), file=sys.stderr)
     return 2
