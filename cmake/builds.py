@@ -11,6 +11,8 @@ usage: builds.py presets           CMakePresets.json, as the table makes it
                                    machine's) and its options, NAME=VALUE
        builds.py needs PRESET...   the Debian packages that these builds and
                                    their tests need, on one line
+       builds.py list              every build, a line each: PRESET TRIPLE
+                                   (- for the machine's)
        builds.py first PRESET...   the command that must come before their
                                    install, where one must (one for all)
        builds.py readme-table      the README's table of presets
@@ -134,6 +136,10 @@ def main(argv):
             return 1
         for field in TARGET_FIELDS:
             print(row[field] if row[field] != "" else "-")
+        return 0
+    if argv[1:] == ["list"]:
+        for b in t["builds"]:
+            print(b["preset"], b.get("triple", "-"))
         return 0
     if argv[1:] == ["shipped"]:
         for b in t["builds"]:
