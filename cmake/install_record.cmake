@@ -8,7 +8,9 @@
 #   now_folders_COMPONENT: each component's destinations, under the prefix
 #   now_record_dir: the build folder
 set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
-cmake_path(NORMAL_PATH root)
+# A relative prefix is the caller's folder's, as cmake --install takes it:
+# the record keeps where it is, and the walk up to a folder that exists ends.
+cmake_path(ABSOLUTE_PATH root BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" NORMALIZE)
 if(root MATCHES "/_CPack_Packages/")
   return()
 endif()

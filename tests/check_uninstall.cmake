@@ -1,11 +1,11 @@
 # Installs into two prefixes, one with globbing characters and a blank in
-# its path, and removes them as the README says, with the tests that
-# install and pack run between: each prefix is then as it was (the second,
-# new, is gone), and what the user put into the folders that the install
-# made is kept, with those folders; an install into a prefix with ';' in
-# it, which the record could not keep, is refused. The record of an
-# install of the user's from this build is set aside meanwhile, and put
-# back.
+# its path, the other given relative to the caller's folder, and removes
+# them as the README says, with the tests that install and pack run
+# between: each prefix is then as it was (the second, new, is gone), and
+# what the user put into the folders that the install made is kept, with
+# those folders; an install into a prefix with ';' in it, which the record
+# could not keep, is refused. The record of an install of the user's from
+# this build is set aside meanwhile, and put back.
 #   cmake -DMODE=install|remove -DBUILD_DIR=... -DWORK_DIR=... -DREADME=... "-DUSER_FILES=bin/my-script;..."
 #     -P check_uninstall.cmake
 # USER_FILES: the user's own files, put beside what the install put in place.
@@ -47,10 +47,12 @@ if(MODE STREQUAL "install")
   list(REMOVE_DUPLICATES before)
   list(SORT before)
   file(WRITE "${WORK_DIR}/before.txt" "${before}")
-  foreach(place "${prefix}" "${second}")
-    execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${place}" OUTPUT_QUIET
-      COMMAND_ERROR_IS_FATAL ANY)
-  endforeach()
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" OUTPUT_QUIET
+    COMMAND_ERROR_IS_FATAL ANY)
+  # The second as a relative prefix, which is the caller's folder's.
+  cmake_path(GET second FILENAME relative)
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${relative}" OUTPUT_QUIET
+    WORKING_DIRECTORY "${WORK_DIR}" TIMEOUT 60 COMMAND_ERROR_IS_FATAL ANY)
   # A prefix that the record could not keep whole, which a ';' would
   # split, is refused before anything is put in place.
   set(split "${WORK_DIR}/notes;x")
