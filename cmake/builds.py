@@ -5,7 +5,7 @@ beside CMake's.
 usage: builds.py presets           CMakePresets.json, as the table makes it
        builds.py targets [TRIPLE]  each target (or TRIPLE's alone), a line
                                    each: triple cpu package rpm format float
-                                   compiler debian msi (- for none); exits 1
+                                   compiler debian (- for none); exits 1
                                    where the table has no such row
        builds.py shipped           each build that a release ships, a line
                                    each: PRESET WHAT TRIPLE (- for the
@@ -23,7 +23,7 @@ import pathlib
 import sys
 
 TABLE = pathlib.Path(__file__).with_name("builds.json")
-TARGET_FIELDS = ("triple", "cpu", "package", "rpm", "format", "float", "compiler", "debian", "msi")
+TARGET_FIELDS = ("triple", "cpu", "package", "rpm", "format", "float", "compiler", "debian")
 
 
 def table():
@@ -134,7 +134,7 @@ def main(argv):
     if argv[1:2] == ["targets"] and len(argv) <= 3:
         rows = [r for r in t["targets"] if len(argv) == 2 or r["triple"] == argv[2]]
         for row in rows:
-            print(*(row.get(field) or "-" for field in TARGET_FIELDS))
+            print(*(row[field] if row[field] != "" else "-" for field in TARGET_FIELDS))
         return 0 if rows else 1
     if argv[1:] == ["list"]:
         for b in t["builds"]:

@@ -3,20 +3,17 @@
 file(READ ${CMAKE_CURRENT_LIST_DIR}/builds.json now_builds_table)
 
 # now_target_facts(TRIPLE): sets target_cpu, target_package, target_rpm,
-# target_format, target_float, target_compiler, target_debian and
-# target_msi in the caller from TRIPLE's row (empty where it has none), or
-# leaves them unset where the table has no such row.
+# target_format, target_float, target_compiler and target_debian in the
+# caller from TRIPLE's row (empty where it has none), or leaves them unset
+# where the table has no such row.
 function(now_target_facts triple)
   string(JSON count LENGTH "${now_builds_table}" targets)
   math(EXPR last "${count} - 1")
   foreach(i RANGE ${last})
     string(JSON row_triple GET "${now_builds_table}" targets ${i} triple)
     if(row_triple STREQUAL triple)
-      foreach(column cpu package rpm format float compiler debian msi)
-        string(JSON value ERROR_VARIABLE missing GET "${now_builds_table}" targets ${i} ${column})
-        if(missing)
-          set(value "")
-        endif()
+      foreach(column cpu package rpm format float compiler debian)
+        string(JSON value GET "${now_builds_table}" targets ${i} ${column})
         set(target_${column} "${value}" PARENT_SCOPE)
       endforeach()
       return()
