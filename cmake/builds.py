@@ -17,6 +17,17 @@ usage: builds.py presets           CMakePresets.json, as the table makes it
        builds.py first PRESET...   the command that must come before their
                                    install, where one must (one for all)
        builds.py readme-table      the README's table of presets
+       builds.py machines          each machine that tests/native-builds
+                                   makes, a line each: MACHINE DEBIAN ARCH
+                                   and the presets whose workflows it runs,
+                                   comma-separated (- for none)
+       builds.py machines-table    tests/README.md's table of them
+       builds.py on-ci DEBIAN ARCH
+                                   each build whose workflow the CI machine
+                                   of that Debian release and architecture
+                                   runs itself, a line each: those that no
+                                   machine of its own release and
+                                   architecture runs
 """
 import json
 import pathlib
@@ -122,6 +133,29 @@ def readme_table(t):
     return rows
 
 
+def runs(t, machine):
+    """The presets whose workflows a machine runs, in the table's order."""
+    return [b["preset"] for b in t["builds"] if machine in b.get("machines", [])]
+
+
+def machines(t):
+    """The machines, each build's names checked against them."""
+    names = {m["machine"] for m in t["machines"]}
+    for b in t["builds"]:
+        unknown = set(b.get("machines", [])) - names
+        if unknown:
+            raise SystemExit(f"builds.py: {b['preset']} runs on no such machine: {' '.join(sorted(unknown))}")
+    return t["machines"]
+
+
+def machines_table(t):
+    rows = ["| machine | release | runs | why |", "|---|---|---|---|"]
+    for m in machines(t):
+        presets = ", ".join(f"`{p}`" for p in runs(t, m["machine"])) or "none"
+        rows.append(f"| `{m['machine']}` | {m['debian']} {m['arch']} | {presets} | {m['why']} |")
+    return rows
+
+
 def target(t, triple):
     return next((row for row in t["targets"] if row["triple"] == triple), None)
 
@@ -156,6 +190,19 @@ def main(argv):
             print(f"builds.py: {' '.join(argv[2:])} have no one first step", file=sys.stderr)
             return 1
         print(steps.pop())
+        return 0
+    if argv[1:] == ["machines"]:
+        for m in machines(t):
+            print(m["machine"], m["debian"], m["arch"], ",".join(runs(t, m["machine"])) or "-")
+        return 0
+    if argv[1:] == ["machines-table"]:
+        print("\n".join(machines_table(t)))
+        return 0
+    if argv[1:2] == ["on-ci"] and len(argv) == 4:
+        theirs = {m["machine"] for m in machines(t) if (m["debian"], m["arch"]) == (argv[2], argv[3])}
+        for b in t["builds"]:
+            if not theirs & set(b.get("machines", [])):
+                print(b["preset"])
         return 0
     if argv[1:] == ["readme-table"]:
         print("\n".join(readme_table(t)))
