@@ -21,7 +21,7 @@
 #define PASTE(a, b) a##b
 #define NAMED(prefix, symbol) PASTE(prefix, symbol)
 
-extern "C" struct tm *NAMED(__real_, NOW_LOCALTIME_SYMBOL)(const time_t *t);
+extern "C" struct tm *NAMED(__real_, NOW_LOCALTIME_SYMBOL)(const time_t *reading);
 
 namespace {
 
@@ -35,12 +35,12 @@ char tz_setting[sizeof tz_prefix - 1 + PATH_MAX];
 // A zone file begins with "TZif"; glibc reads anything else as a rule.
 bool is_zone_file(const char *path)
 {
-	const int fd = open(path, O_RDONLY);
-	if (fd < 0)
+	const int file = open(path, O_RDONLY);
+	if (file < 0)
 		return false;
 	char magic[4];
-	const bool zone_file = read(fd, magic, sizeof magic) == sizeof magic && memcmp(magic, "TZif", sizeof magic) == 0;
-	close(fd);
+	const bool zone_file = read(file, magic, sizeof magic) == sizeof magic && memcmp(magic, "TZif", sizeof magic) == 0;
+	close(file);
 	return zone_file;
 }
 
@@ -49,11 +49,11 @@ bool may_be_a_rule(const char *name) { return strpbrk(name, "0123456789+-<,") !=
 
 void read_tz_as_glibc_does()
 {
-	const char *tz = getenv("TZ");
-	if (tz == nullptr)
+	const char *setting = getenv("TZ");
+	if (setting == nullptr)
 		return;
-	const bool colon = tz[0] == ':';
-	const char *name = colon ? tz + 1 : tz;
+	const bool colon = setting[0] == ':';
+	const char *name = colon ? setting + 1 : setting;
 	// Only a plain name: no path of its own, nothing that climbs out of the
 	// folder.
 	if (name[0] == '\0' || name[0] == '/' || strstr(name, "..") != nullptr)
@@ -70,7 +70,9 @@ void read_tz_as_glibc_does()
 		return;
 	if (!own_dir)
 		dir = system_zones;
-	const size_t prefix_length = sizeof tz_prefix - 1, dir_length = strlen(dir), name_length = strlen(name);
+	const size_t prefix_length = sizeof tz_prefix - 1;
+	const size_t dir_length = strlen(dir);
+	const size_t name_length = strlen(name);
 	if (prefix_length + dir_length + 1 + name_length + 1 > sizeof tz_setting)
 		return;
 	char *path = tz_setting + prefix_length;
@@ -89,12 +91,12 @@ void read_tz_as_glibc_does()
 
 }  // namespace
 
-extern "C" struct tm *NAMED(__wrap_, NOW_LOCALTIME_SYMBOL)(const time_t *t)
+extern "C" struct tm *NAMED(__wrap_, NOW_LOCALTIME_SYMBOL)(const time_t *reading)
 {
 	static bool tz_read;
 	if (!tz_read) {
 		read_tz_as_glibc_does();
 		tz_read = true;
 	}
-	return NAMED(__real_, NOW_LOCALTIME_SYMBOL)(t);
+	return NAMED(__real_, NOW_LOCALTIME_SYMBOL)(reading);
 }
