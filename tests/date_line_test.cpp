@@ -160,7 +160,8 @@ std::string missing_locale(const Row &row)
 {
 #ifdef __GLIBC__
 	for (const std::string &setting : row.env) {
-		if (NOW_TEST_EMULATED || this_libc != glibc || (setting.rfind("LANG=", 0) != 0 && setting.rfind("LC_", 0) != 0))
+		if (NOW_TEST_EMULATED || this_libc != glibc ||
+		    (setting.rfind("LANG=", 0) != 0 && setting.rfind("LC_", 0) != 0))
 			continue;
 		const std::string name = setting.substr(setting.find('=') + 1);
 		locale_t locale = newlocale(LC_ALL_MASK, name.c_str(), locale_t{});
