@@ -44,6 +44,9 @@ if(now_record_step STREQUAL "folders")
   endforeach()
 else()
   foreach(file ${CMAKE_INSTALL_MANIFEST_FILES})
+    # The manifest names where a file goes, without DESTDIR: the record
+    # names where this install put it.
+    set(file "$ENV{DESTDIR}${file}")
     cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" NORMALIZE)
     if(IS_SYMLINK "${file}")
       string(APPEND lines "link ${file}\n")

@@ -7,6 +7,8 @@
 # those folders; an install into a prefix with ';' in it, which the record
 # could not keep, is refused. The record of an install of the user's from
 # this build is set aside meanwhile, and put back.
+# A staged install (DESTDIR) is removed from the stage, and what lies
+# where its files would go is kept.
 # What the record names that no install put there is kept and named, and
 # the removal fails, having removed the rest: lines added to the record
 # that name a file and an empty folder outside the prefixes (one as the
@@ -56,6 +58,16 @@ if(MODE STREQUAL "install")
   file(WRITE "${WORK_DIR}/before.txt" "${before}")
   execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" OUTPUT_QUIET
     COMMAND_ERROR_IS_FATAL ANY)
+  # A staged install (DESTDIR), and at the path where its files would go,
+  # the same files, another's: only the staged ones are the install's.
+  set(staged "${WORK_DIR}/staged")
+  file(REMOVE_RECURSE "${WORK_DIR}/stage" "${staged}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "DESTDIR=${WORK_DIR}/stage" "${CMAKE_COMMAND}" --install "${BUILD_DIR}"
+    --prefix "${staged}" OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  file(COPY "${WORK_DIR}/stage${staged}/" DESTINATION "${staged}")
+  file(GLOB_RECURSE others LIST_DIRECTORIES true RELATIVE "${staged}" "${staged}/*")
+  list(SORT others)
+  file(WRITE "${WORK_DIR}/staged.txt" "${others}")
   # The second as a relative prefix, which is the caller's folder's.
   cmake_path(GET second FILENAME relative)
   execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${relative}" OUTPUT_QUIET
@@ -145,4 +157,12 @@ file(READ "${WORK_DIR}/second-stays.txt" stays)
 if(NOT left STREQUAL stays)
   message(FATAL_ERROR "After the removal the second prefix holds ${left}; it should hold what was kept alone, ${stays}\n${output}")
 endif()
-file(REMOVE_RECURSE "${second}" "${WORK_DIR}/victim" "${WORK_DIR}/victim-folder")
+set(staged "${WORK_DIR}/staged")
+file(GLOB_RECURSE others LIST_DIRECTORIES true RELATIVE "${staged}" "${staged}/*")
+list(SORT others)
+file(READ "${WORK_DIR}/staged.txt" staged_before)
+if(EXISTS "${WORK_DIR}/stage" OR NOT others STREQUAL staged_before)
+  message(FATAL_ERROR "The removal of a staged install (DESTDIR) left the stage, or removed what lies where its files would go: "
+    "${staged} holds ${others}; it should hold ${staged_before}\n${output}")
+endif()
+file(REMOVE_RECURSE "${second}" "${staged}" "${WORK_DIR}/victim" "${WORK_DIR}/victim-folder")
