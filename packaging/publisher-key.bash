@@ -122,8 +122,8 @@ for name in names:
     except (FileNotFoundError, NotADirectoryError):
         continue
     except OSError as error:
-        # A link put in its place meanwhile (ELOOP) is no file of the release.
-        if error.errno == errno.ELOOP:
+        # A link or a socket put in its place meanwhile is no file of the release.
+        if error.errno in (errno.ELOOP, errno.ENXIO):
             continue
         sys.exit(f"{says}cannot copy {folder}/{name}: {error.strerror}")
     with os.fdopen(fd, "rb") as source:
