@@ -76,7 +76,7 @@ key_check() {
 	rm -rf "$dir"
 	expires=$(key_capable "$key" | awk -F: '$7 != "" { if (soonest == "" || $7 < soonest) soonest = $7 } END { print soonest }')
 	if [ -n "$expires" ] && [ "$expires" -lt $(($(printf '%(%s)T' -1) + 31 * 24 * 3600)) ]; then
-		echo "${says}the key $key expires on $(TZ=UTC0 printf '%(%Y-%m-%d)T' "$expires"): extend it now (gpg --quick-set-expire $fingerprint 2y) and run packaging/repository REPO, so that users' upgrades bring the new expiry before then. An expired key signs nothing; what it signed, Debian 12's apt refuses (EXPKEYSIG), and Debian 13's apt, dnf and zypper take (zypper warns where its copy of the key knows the expiry), so that their users see no new version" >&2
+		echo "${says}the key $key expires on $(TZ=UTC0 printf '%(%Y-%m-%d)T' "$expires"): extend it now (gpg --quick-set-expire $fingerprint 2y), then run packaging/repository --url URL REPO with the repository's address and folder, and packaging/publish REPO DEST, so that users' upgrades bring the new expiry before then. An expired key signs nothing; what it signed, Debian 12's apt refuses (EXPKEYSIG), and Debian 13's apt, dnf and zypper take (zypper warns where its copy of the key knows the expiry), so that their users see no new version" >&2
 	fi
 }
 
