@@ -12,6 +12,14 @@ usage: builds.py targets|builds|machines [--json] [--where COLUMN=VALUE]...
                                    1 where --where matches no row
        builds.py shipped [--json] [COLUMN...]
                                    the builds that a release ships
+       builds.py plan [--json] [COLUMN...]
+                                   what a release makes here of each build
+                                   that it ships: the columns of shipped,
+                                   its target's compiler, left_out (why
+                                   this Debian release leaves it out: its
+                                   compiler is missing; - where it is made)
+                                   and msi (yes, or why it gets no MSI; -
+                                   where it is no Windows build)
        builds.py value TABLE COLUMN=VALUE COLUMN
                                    one field of the row where COLUMN is
                                    VALUE, alone (empty where it is); exits 1
@@ -40,6 +48,7 @@ import json
 import os
 import pathlib
 import re
+import subprocess
 import sys
 
 TABLE = pathlib.Path(__file__).with_name("builds.json")
@@ -273,6 +282,29 @@ def query(t, name, args, only=None):
     return 0 if found or not wheres else 1
 
 
+def lacks(triple, column):
+    """Why this Debian release lacks what TRIPLE's COLUMN names, as
+    cmake/debian-lacks says; "" where it has it."""
+    run = subprocess.run([str(TABLE.with_name("debian-lacks")), triple, column], capture_output=True, text=True)
+    if run.returncode not in (0, 1):
+        fail(f"debian-lacks {triple} {column}: {run.stderr.strip()}")
+    return run.stdout.strip() if run.returncode == 0 else ""
+
+
+def plan(t):
+    """What a release makes here of each build that it ships."""
+    found = []
+    for r in rows(t, "builds"):
+        if not r["ships"]:
+            continue
+        row = target(t, r["triple"]) if r["triple"] else None
+        windows = r["triple"].endswith(("-mingw32", "-mingw32ucrt"))
+        found.append({**r, "compiler": row["compiler"] if row else "",
+                      "left_out": lacks(r["triple"], "debian") if row else "",
+                      "msi": (lacks(r["triple"], "msi") or "yes") if windows else ""})
+    return found
+
+
 def architectures(t, column):
     """The Linux targets' architectures, as COLUMN names them."""
     names = [r[column] for r in t["targets"] if "-linux-" in r["triple"] and r[column]]
@@ -342,6 +374,9 @@ def main(argv):
         return query(t, command, args)
     if command == "shipped":
         return query(t, "builds", args, [r for r in rows(t, "builds") if r["ships"]])
+    if command == "plan":
+        found = plan(t)
+        return query(t, "builds", args, found)
     if command == "value" and len(args) == 3 and args[0] in TABLES and "=" in args[1]:
         column, _, value = args[1].partition("=")
         known = rows(t, args[0])
