@@ -85,6 +85,12 @@ def check(t):
         row = linux_target(t, m["arch"])
         if "no package" in m["why"] and row is not None:
             fail(f"machine {m['machine']} says {m['why']!r}, but {row['triple']} ships {m['arch']} packages")
+        kernel = re.search(r"the kernel says `([^`]+)`", m["why"])
+        if kernel and (row is None or kernel.group(1) not in row["uname"]):
+            fail(f"machine {m['machine']} says the kernel says {kernel.group(1)}, which is no uname of its row")
+        compiler = re.search(r"the compiler `([^`]+)`", m["why"])
+        if compiler and (row is None or compiler.group(1) != row["triple"]):
+            fail(f"machine {m['machine']} says the compiler is {compiler.group(1)}, not its row's triple")
 
 
 def linux_target(t, arch):
