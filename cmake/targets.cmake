@@ -64,6 +64,13 @@ function(now_triple out)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine OUTPUT_VARIABLE triple
       OUTPUT_STRIP_TRAILING_WHITESPACE)
   endif()
+  now_target_row(${triple} triple)
+  set(${out} ${triple} PARENT_SCOPE)
+endfunction()
+
+# now_target_row(TRIPLE OUT): the triple of TRIPLE's row, found as
+# now_triple() says; TRIPLE itself where no row is.
+function(now_target_row triple out)
   string(REGEX MATCH "^[^-]+" cpu "${triple}")
   string(REGEX MATCH "[^-]+$" abi "${triple}")
   if(triple MATCHES "mingw32|windows")
