@@ -29,6 +29,12 @@ usage: builds.py targets|builds|machines [--json] [--where COLUMN=VALUE]...
                                    their tests need, on one line, on
                                    CODENAME (by default this machine's
                                    release)
+       builds.py runnable [--debian CODENAME] PRESET...
+                                   those of these builds whose workflows
+                                   can run on CODENAME (by default this
+                                   machine's release), a line each: the
+                                   others' tests need what it has none of,
+                                   which it says
        builds.py first PRESET...   the command that must come before their
                                    install, where one must (one for all)
        builds.py on-ci DEBIAN ARCH
@@ -180,8 +186,18 @@ def needs(t, b, debian=None):
     for kind in ("build", "test"):
         packages += own.get(kind, family["needs"][kind])
     instead = family.get("needs_on", {}).get(debian, {})
-    packages = [q for p in packages for q in instead.get(p, [p])]
+    packages = [q for p in packages for q in (instead.get(p, [p]) or [])]
     return list(dict.fromkeys(packages))
+
+
+def lacking(t, b, debian):
+    """What of a build's needs DEBIAN (a code name) has none of, so that
+    its tests cannot run there."""
+    family = t["families"][b["family"]]
+    instead = family.get("needs_on", {}).get(debian, {})
+    own = b.get("needs", {})
+    packages = [p for kind in ("build", "test") for p in own.get(kind, family["needs"][kind])]
+    return [p for p in dict.fromkeys(packages) if p in instead and instead[p] is None]
 
 
 def first(t, b):
@@ -199,7 +215,9 @@ def readme_table(t):
             usual, there = needs(t, b), needs(t, b, debian)
             gone = " ".join(f"`{p}`" for p in usual if p not in there)
             added = " ".join(f"`{p}`" for p in there if p not in usual)
-            if added:
+            if lacking(t, b, debian):
+                text += f" (on {debian}, which has no {', '.join(f'`{p}`' for p in lacking(t, b, debian))}: builds only)"
+            elif added:
                 text += f" (on {debian}: {added} in place of {gone or 'none'})"
             elif gone:
                 text += f" (on {debian}: without {gone})"
@@ -399,6 +417,18 @@ def main(argv):
             debian, args = args[1], args[2:]
         builds = [build(t, preset) for preset in args]
         print(" ".join(dict.fromkeys(p for b in builds for p in needs(t, b, debian))))
+        return 0
+    if command == "runnable" and args:
+        debian = this_release()
+        if args[0] == "--debian" and len(args) > 2:
+            debian, args = args[1], args[2:]
+        for b in (build(t, preset) for preset in args):
+            missing = lacking(t, b, debian)
+            if missing:
+                print(f"builds.py: leaves out {b['preset']}: {debian} has no {' '.join(missing)}, which its tests need",
+                      file=sys.stderr)
+            else:
+                print(b["preset"])
         return 0
     if command == "first" and args:
         steps = {first(t, build(t, preset)) for preset in args}
