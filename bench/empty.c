@@ -1,2 +1,2 @@
-/* The floor: a program that starts and exits, linked like now. */
+/* An empty program: its C library's start and exit, linked as now is. */
 int main(void) { return 0; }

@@ -13,9 +13,10 @@ usage: builds.py presets           CMakePresets.json, as the table makes it
        builds.py needs PRESET...   the Debian packages that these builds and
                                    their tests need, on one line
        builds.py list              every build, a line each: PRESET TRIPLE
-                                   (- for the machine's)
-       builds.py first PRESET...   the command that must come before their
-                                   install, where one must (one for all)
+                                   (- for the machine's) LIBC (musl, or -
+                                   for the target's own)
+       builds.py first PRESET...   the commands that must come before their
+                                   install, where some must, joined by &&
        builds.py readme-table      the README's table of presets
        builds.py machines          each machine that tests/native-builds
                                    makes, a line each: MACHINE DEBIAN ARCH
@@ -116,7 +117,7 @@ def needs(t, b):
 
 
 def first(t, b):
-    return t["families"][b["family"]].get("first", "")
+    return b.get("first", t["families"][b["family"]].get("first", ""))
 
 
 def readme_table(t):
@@ -172,7 +173,7 @@ def main(argv):
         return 0 if rows else 1
     if argv[1:] == ["list"]:
         for b in t["builds"]:
-            print(b["preset"], b.get("triple", "-"))
+            print(b["preset"], b.get("triple", "-"), "musl" if b.get("options", {}).get("NOW_MUSL") == "ON" else "-")
         return 0
     if argv[1:] == ["shipped"]:
         for b in t["builds"]:
@@ -185,11 +186,7 @@ def main(argv):
         if argv[1] == "needs":
             print(" ".join(dict.fromkeys(p for b in builds for p in needs(t, b))))
             return 0
-        steps = {first(t, b) for b in builds}
-        if len(steps) != 1:
-            print(f"builds.py: {' '.join(argv[2:])} have no one first step", file=sys.stderr)
-            return 1
-        print(steps.pop())
+        print(" && ".join(step for step in dict.fromkeys(first(t, b) for b in builds) if step))
         return 0
     if argv[1:] == ["machines"]:
         for m in machines(t):

@@ -1,9 +1,11 @@
 # Run by cmake --install, first (now_record_step "folders") and last
-# ("files"): adds to the build's record, install_record.txt, each folder
-# that the install is about to make (each destination that does not exist
-# yet, and its parents that do not), then each file that it put in place,
-# so that uninstall.cmake removes what every install from this build put
-# in place, whatever the prefix, and nothing else. cpack's own installs,
+# ("files"): adds to the build's record, install_record.txt, the install's
+# prefix and each folder that the install is about to make (each
+# destination that does not exist yet, and its parents that do not), then
+# each file that it put in place, with its SHA-256 (a link, as a link), so
+# that uninstall.cmake removes what every install from this build put in
+# place, whatever the prefix, and nothing else: nothing outside its
+# prefix, nor a file that is no longer what was installed. cpack's own installs,
 # into its staging folders, are not the user's and are not recorded.
 #   now_folders_COMPONENT: each component's destinations, under the prefix
 #   now_record_dir: the build folder
@@ -23,6 +25,7 @@ if(root MATCHES "[;\n]")
 endif()
 set(lines "")
 if(now_record_step STREQUAL "folders")
+  string(APPEND lines "prefix ${root}\n")
   if(CMAKE_INSTALL_COMPONENT)
     set(components ${CMAKE_INSTALL_COMPONENT})
   else()
@@ -41,7 +44,16 @@ if(now_record_step STREQUAL "folders")
   endforeach()
 else()
   foreach(file ${CMAKE_INSTALL_MANIFEST_FILES})
-    string(APPEND lines "file ${file}\n")
+    # The manifest names where a file goes, without DESTDIR: the record
+    # names where this install put it.
+    set(file "$ENV{DESTDIR}${file}")
+    cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" NORMALIZE)
+    if(IS_SYMLINK "${file}")
+      string(APPEND lines "link ${file}\n")
+    else()
+      file(SHA256 "${file}" hash)
+      string(APPEND lines "file ${hash} ${file}\n")
+    endif()
   endforeach()
 endif()
 file(APPEND "${now_record_dir}/install_record.txt" "${lines}")

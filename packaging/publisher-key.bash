@@ -13,13 +13,15 @@
 #                         signature (inline, or of DATA) by a key neither
 #                         revoked nor expired, or nothing
 #   release_copy FOLDER COPY
-#                         FOLDER's regular files of plain names (no links),
-#                         read once into COPY, where release_check and all
-#                         that follows read them
+#                         FOLDER's regular files of plain names (no links,
+#                         FIFOs or devices), each read once into COPY, where
+#                         release_check and all that follows read them
+#                         (with python3)
 #   release_check FOLDER KEY...
 #                         SHA256SUMS.asc verifies as a signature of one of the
 #                         KEYs, the other signatures as that key's too, and
-#                         every file that SHA256SUMS names is there and matches
+#                         SHA256SUMS, every line of it, names regular files of
+#                         FOLDER by plain names, each once, that match
 says=${says:-}
 
 key_fingerprint() {
@@ -94,19 +96,57 @@ signer() {
 	sed -n 's/^\[GNUPG:\] VALIDSIG .* \([0-9A-F]*\)$/\1/p' <<<"$status" | head -n 1
 }
 
+# release_copy: each entry looked at once, through the folder opened once:
+# a regular file (never a link, FIFO or device, even one swapped in
+# meanwhile) is opened without following a link or waiting, and copied
+# from that descriptor. What is not a regular file of a plain name is
+# left out.
 release_copy() {
-	local file
-	mkdir -p "$2"
-	for file in "$1"/*; do
-		[ -f "$file" ] && ! [ -L "$file" ] && [[ ${file##*/} =~ ^[A-Za-z0-9_+][A-Za-z0-9._+-]*$ ]] || continue
-		cp -- "$file" "$2/" || { echo "${says}cannot copy $file" >&2; return 1; }
-	done
+	mkdir -p -- "$2" || return 1
+	python3 -c '
+import errno, os, re, shutil, stat, sys
+says, folder, copy = sys.argv[1:]
+plain = re.compile(r"[A-Za-z0-9_+][A-Za-z0-9._+-]*")
+try:
+    parent = os.open(folder, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
+    names = sorted(os.listdir(parent))
+except OSError as error:
+    sys.exit(f"{says}cannot read the folder {folder}: {error.strerror}")
+for name in names:
+    if not plain.fullmatch(name):
+        continue
+    try:
+        if not stat.S_ISREG(os.stat(name, dir_fd=parent, follow_symlinks=False).st_mode):
+            continue
+        fd = os.open(name, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_NOCTTY | os.O_CLOEXEC, dir_fd=parent)
+    except (FileNotFoundError, NotADirectoryError):
+        continue
+    except OSError as error:
+        # A link or a socket put in its place meanwhile is no file of the release.
+        if error.errno in (errno.ELOOP, errno.ENXIO):
+            continue
+        sys.exit(f"{says}cannot copy {folder}/{name}: {error.strerror}")
+    with os.fdopen(fd, "rb") as source:
+        if not stat.S_ISREG(os.fstat(fd).st_mode):
+            continue
+        try:
+            with open(os.path.join(copy, name), "xb") as target:
+                shutil.copyfileobj(source, target)
+        except OSError as error:
+            sys.exit(f"{says}cannot copy {folder}/{name}: {error.strerror}")
+' "$says" "$1" "$2"
+}
+
+# plain_file PATH: PATH is a regular file, not a link to one.
+plain_file() {
+	[ -f "$1" ] && ! [ -L "$1" ]
 }
 
 release_check() {
-	local folder=$1 entry bad signed_by= found
+	local folder=$1 entry bad signed_by= found name lines=()
+	local -A listed=()
 	shift
-	[ -f "$folder/SHA256SUMS" ] && [ -f "$folder/SHA256SUMS.asc" ] ||
+	plain_file "$folder/SHA256SUMS" && plain_file "$folder/SHA256SUMS.asc" ||
 		{ echo "${says}$folder has no SHA256SUMS with its signature, SHA256SUMS.asc: is it a signed release?" >&2; return 1; }
 	found=$(signer "$folder/SHA256SUMS.asc" "$folder/SHA256SUMS")
 	local key
@@ -120,11 +160,25 @@ release_check() {
 		echo "${says}$folder/SHA256SUMS.asc is no good signature of the key $*" >&2
 		return 1
 	fi
-	while IFS= read -r entry; do
-		[[ $entry =~ ^[0-9a-f]{64}\ \ [A-Za-z0-9_+][A-Za-z0-9._+-]*$ ]] ||
+	# Every line, the last one too, with or without its line break; each a
+	# hash and a regular file of the folder, named once.
+	while IFS= read -r entry || [ -n "$entry" ]; do
+		[[ $entry =~ ^[0-9a-f]{64}\ \ ([A-Za-z0-9_+][A-Za-z0-9._+-]*)$ ]] ||
 			{ echo "${says}$folder/SHA256SUMS holds a line that names no file of the folder: $entry" >&2; return 1; }
+		name=${BASH_REMATCH[1]}
+		[ -z "${listed[$name]:-}" ] || { echo "${says}$folder/SHA256SUMS names $name twice" >&2; return 1; }
+		plain_file "$folder/$name" ||
+			{ echo "${says}$folder/SHA256SUMS names $name, which is no file of the folder" >&2; return 1; }
+		listed[$name]=1
+		lines+=("$entry")
 	done <"$folder/SHA256SUMS"
-	if ! bad=$(cd "$folder" && sha256sum --quiet --strict -c SHA256SUMS 2>&1); then
+	[ ${#lines[@]} -gt 0 ] || { echo "${says}$folder/SHA256SUMS names no file" >&2; return 1; }
+	# What was read is the signed file whole (read passes over a NUL byte).
+	cmp -s -- "$folder/SHA256SUMS" <(printf '%s\n' "${lines[@]}") ||
+		cmp -s -- "$folder/SHA256SUMS" <(printf '%s\n' "${lines[@]}" | head -c -1) ||
+		{ echo "${says}$folder/SHA256SUMS holds bytes that are no line of it" >&2; return 1; }
+	# sha256sum is handed the lines checked, never the file, nor standard input.
+	if ! bad=$(cd "$folder" && sha256sum --quiet --strict -c <(printf '%s\n' "${lines[@]}") 2>&1 </dev/null); then
 		echo "${says}$folder: a file does not match SHA256SUMS: $(head -n 1 <<<"$bad")" >&2
 		return 1
 	fi
@@ -132,7 +186,8 @@ release_check() {
 	local signature
 	for signature in "$folder"/*.asc; do
 		[ "${signature##*/}" != SHA256SUMS.asc ] || continue
-		[ "$(signer "$signature" "${signature%.asc}")" = "$signed_by" ] ||
+		plain_file "$signature" && plain_file "${signature%.asc}" &&
+			[ "$(signer "$signature" "${signature%.asc}")" = "$signed_by" ] ||
 			{ echo "${says}$signature is no good signature of the key $signed_by" >&2; return 1; }
 	done
 }

@@ -31,14 +31,18 @@ stop_if_missing() {
 }
 
 # is_maintainer TEXT: TEXT reads NAME <ADDRESS>, with no control character,
-# which a control file or a spec would take for a line of its own.
+# which a control file or a spec would take for a line of its own, and no
+# ';', at which CMake's lists (CPack's among them) split a value, and which
+# a mailbox holds only quoted.
 is_maintainer() {
-	[[ $1 =~ ^[^\<\>[:cntrl:]]*[^\<\>[:cntrl:]\ ]\ \<[^\<\>[:space:][:cntrl:]@]+@[^\<\>[:space:][:cntrl:]]+\>$ ]]
+	[[ $1 =~ ^[^\<\>\;[:cntrl:]]*[^\<\>\;[:cntrl:]\ ]\ \<[^\<\>\;[:space:][:cntrl:]@]+@[^\<\>\;[:space:][:cntrl:]]+\>$ ]]
 }
 # is_url TEXT: TEXT is an http(s) address of RFC 3986's characters, less
 # those that a shell, a spec, a control file, XML, YAML or a man page could
 # take for more than text (' " $ # \ < > ` and blanks), with a % only
-# before two hex digits.
+# before two hex digits. Where it reaches CMake (the release's --homepage)
+# a ';' is refused too, and where it reaches dnf's list of addresses (the
+# repository's --url) a ','.
 is_url() {
 	local path='([A-Za-z0-9._~!&()*+,;=:@/?-]|%[0-9A-Fa-f]{2})*'
 	[[ $1 =~ ^https?://[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]{1,5})?(/$path)?$ ]]

@@ -31,7 +31,7 @@ struct Row {
 	std::vector<std::string> env = {};
 	// A zone file that the row reads by name, which not every system has
 	// (Debian 13 and later keep the old names in tzdata-legacy): the test
-	// brings its own. With tz empty, TZ is the fixture's path.
+	// brings its own, in TZDIR. With tz empty, TZ is the fixture's path.
 	const char *zone_file = nullptr;
 };
 
@@ -75,15 +75,24 @@ const std::vector<Row> rows = {
 	{"long_zone_name_shortened", 0, zone_of(999), {}, "Thu Jan 01 00:00:00 AAAAAA 1970", 0, "", musl},
 	{"unknown_zone", 0, "Nowhere/Land", {}, "Thu Jan 01 00:00:00 Nowhere 1970", 0, "", glibc},
 	{"unknown_zone_is_utc", 0, "Nowhere/Land", {}, "Thu Jan 01 00:00:00 UTC 1970", 0, "", musl},
-	// Zone names that look like rules. musl reads EST5EDT as a rule with no
-	// dates (daylight time all year) and GB-Eire as a name and an offset; the
-	// leading colon makes it read the zone file.
-	{"rule_like_zone_in_winter", 1610712000, "EST5EDT", {}, "Fri Jan 15 07:00:00 EST 2021", 0, "", glibc | windows,
-	    {}, "EST5EDT"},
+	// Zone names that look like rules: the zone file comes first (musl, left
+	// to itself, reads EST5EDT as a rule with no dates, daylight time all
+	// year, and GB-Eire as a name and an offset).
+	{"rule_like_zone_in_winter", 1610712000, "EST5EDT", {}, "Fri Jan 15 07:00:00 EST 2021", 0, "", every, {},
+	    "EST5EDT"},
 	{"rule_like_zone_in_summer", 1625400000, "EST5EDT", {}, "Sun Jul 04 08:00:00 EDT 2021", 0, "", every, {},
 	    "EST5EDT"},
-	{"zone_name_with_a_hyphen", 1610712000, "GB-Eire", {}, "Fri Jan 15 12:00:00 GMT 2021", 0, "", glibc, {},
+	{"zone_name_with_a_hyphen", 1610712000, "GB-Eire", {}, "Fri Jan 15 12:00:00 GMT 2021", 0, "", posix, {},
 	    "GB-Eire"},
+	// A file of TZ's name that is no zone file leaves TZ a rule.
+	{"rule_beside_a_file_that_is_no_zone_file", 1610712000, "CET-1", {}, "Fri Jan 15 13:00:00 CET 2021", 0, "",
+	    posix, {}, "CET-1"},
+	// A name with a .. in it: glibc reads the file it leads to, the musl
+	// build never makes a path of it (musl then finds no such zone).
+	{"name_with_dots_read", 1610712000, "sub/../EST5EDT", {}, "Fri Jan 15 07:00:00 EST 2021", 0, "", glibc, {},
+	    "EST5EDT"},
+	{"name_with_dots_no_path", 1610712000, "sub/../EST5EDT", {}, "Fri Jan 15 12:00:00 UTC 2021", 0, "", musl, {},
+	    "EST5EDT"},
 	{"rule_like_zone_file_named_with_colon", 1610712000, ":EST5EDT", {}, "Fri Jan 15 07:00:00 EST 2021", 0, "",
 	    posix, {}, "EST5EDT"},
 	{"hyphen_zone_file_named_with_colon", 1610712000, ":GB-Eire", {}, "Fri Jan 15 12:00:00 GMT 2021", 0, "", posix,
@@ -144,13 +153,15 @@ void expect_crt_outcome(Row &row)
 }
 
 // A locale that a row sets but this machine lacks, where the runner can
-// tell: a native glibc runner loads locales as the program would. A row
-// under a locale that is not there would prove nothing.
+// tell: a native glibc runner loads locales as a glibc program would. A row
+// under a locale that is not there would prove nothing. (musl's locales are
+// not glibc's files: the musl build's rows hold on any machine.)
 std::string missing_locale(const Row &row)
 {
 #ifdef __GLIBC__
 	for (const std::string &setting : row.env) {
-		if (NOW_TEST_EMULATED || (setting.rfind("LANG=", 0) != 0 && setting.rfind("LC_", 0) != 0))
+		if (NOW_TEST_EMULATED || this_libc != glibc ||
+		    (setting.rfind("LANG=", 0) != 0 && setting.rfind("LC_", 0) != 0))
 			continue;
 		const std::string name = setting.substr(setting.find('=') + 1);
 		locale_t locale = newlocale(LC_ALL_MASK, name.c_str(), locale_t{});
@@ -186,11 +197,13 @@ std::string tzif(const std::string &name, int offset, const std::string &rule)
 
 class DateLine : public testing::TestWithParam<Row> {
 protected:
-	// glibc looks for zones in TZDIR: the fixtures' folder.
+	// glibc, and the musl build as glibc does, look for zones in TZDIR: the
+	// fixtures' folder.
 	static void SetUpTestSuite()
 	{
 		zones_ = std::filesystem::temp_directory_path() / ("now-zones-" + std::to_string(std::random_device()()));
-		std::filesystem::create_directory(zones_);
+		std::filesystem::create_directories(zones_ / "sub");
+		std::ofstream(zones_ / "CET-1", std::ios::binary) << "CET-1 is a rule, and this no zone file\n";
 		std::ofstream(zones_ / "GB-Eire", std::ios::binary) << tzif("GMT", 0, "GMT0BST,M3.5.0/1,M10.5.0");
 		std::ofstream(zones_ / "EST5EDT", std::ios::binary) << tzif("EST", -5 * 3600, us);
 		for (const auto &[file, name] : {std::pair{"LineBreak", "A\nB C"}, {"CarriageReturn", "A\rB C"},
@@ -200,28 +213,15 @@ protected:
 
 	static void TearDownTestSuite() { std::filesystem::remove_all(zones_); }
 
-	// Points the C library at the row's zone file, or says why it cannot.
-	static std::string bring_zone_file(Row &row)
+	// Points the C library at the row's zone file.
+	static void bring_zone_file(Row &row)
 	{
 		if (row.zone_file == nullptr || (this_libc & windows) != 0)
-			return "";
-		if (row.tz.empty()) {
+			return;
+		if (row.tz.empty())
 			row.tz = (zones_ / row.zone_file).string();
-			return "";
-		}
-		if (this_libc == glibc) {
+		else
 			row.env.push_back("TZDIR=" + zones_.string());
-			return "";
-		}
-		// musl reads a name without a colon as a rule, and zone files only
-		// from the system's folders (it has no TZDIR).
-		if (row.tz[0] != ':')
-			return "";
-		for (const char *dir : {"/usr/share/zoneinfo/", "/share/zoneinfo/", "/etc/zoneinfo/"})
-			if (std::filesystem::exists(std::string(dir) + row.zone_file))
-				return "";
-		return std::string("this C library finds zones only in the system's folders, which lack ") + row.zone_file +
-		       " (on Debian 13 and later: apt-get install tzdata-legacy)";
 	}
 
 	static std::filesystem::path zones_;
@@ -237,9 +237,7 @@ TEST_P(DateLine, AtFixedClock)
 		GTEST_SKIP() << "no locale " << locale << " on this machine: make it with localedef -i "
 		             << locale.substr(0, locale.find('.')) << " -f UTF-8 " << locale
 		             << " (on Debian, localedef comes with: apt-get install locales)";
-	const std::string no_zone_file = bring_zone_file(row);
-	if (!no_zone_file.empty())
-		GTEST_SKIP() << no_zone_file;
+	bring_zone_file(row);
 	expect_crt_outcome(row);
 
 	Command command{{NOW_FIXED_CLOCK_PROGRAM}, {"TZ=" + row.tz, "NOW_TEST_CLOCK=" + std::to_string(row.reading)}};

@@ -1,6 +1,6 @@
 // The test copy's clock: the linker sends the program's clock read here
-// (--wrap=NOW_TIME_SYMBOL: time, or __time64 where a 32-bit glibc gives
-// time() its 64-bit name), and the reading comes from NOW_TEST_CLOCK.
+// (--wrap=NOW_TIME_SYMBOL: time, or __time64 where a 32-bit glibc or musl
+// gives time() its 64-bit name), and the reading comes from NOW_TEST_CLOCK.
 #include <stdlib.h>
 #include <time.h>
 
