@@ -53,6 +53,7 @@ usage: builds.py targets|builds|machines [--json] [--where COLUMN=VALUE]...
 import json
 import os
 import pathlib
+import platform
 import re
 import subprocess
 import sys
@@ -315,17 +316,39 @@ def lacks(triple, column):
     return run.stdout.strip() if run.returncode == 0 else ""
 
 
+def machine_target(t):
+    """The Linux target of this machine's CPU, as uname -m names it."""
+    cpu = platform.machine()
+    return next((r for r in t["targets"] if "-linux-" in r["triple"] and cpu in r["uname"]), None)
+
+
 def plan(t):
-    """What a release makes here of each build that it ships."""
+    """What a release makes here of each build that it ships: a build
+    that this Debian release cannot make is left out, with why; each Linux
+    target's .deb and RPM (packages) are made by its packages build (the
+    musl program) where it is made here, else by its archive build, and
+    which does never depends on --only."""
     found = []
     for r in rows(t, "builds"):
         if not r["ships"]:
             continue
-        row = target(t, r["triple"]) if r["triple"] else None
+        row = target(t, r["triple"]) if r["triple"] else machine_target(t)
         windows = r["triple"].endswith(("-mingw32", "-mingw32ucrt"))
-        found.append({**r, "compiler": row["compiler"] if row else "",
-                      "left_out": lacks(r["triple"], "debian") if row else "",
-                      "msi": (lacks(r["triple"], "msi") or "yes") if windows else ""})
+        left_out = lacks(r["triple"], "debian") if r["triple"] and row else ""
+        if not left_out and row and r["options"] and r["options"].get("NOW_MUSL") == "ON":
+            left_out = lacks(row["triple"], "musl")
+        found.append({**r, "target": row["triple"] if row else "", "compiler": row["compiler"] if row and r["triple"] else "",
+                      "left_out": left_out, "msi": (lacks(r["triple"], "msi") or "yes") if windows else ""})
+    makers = {f["target"]: f["preset"] for f in found if f["ships"] == "packages" and not f["left_out"]}
+    for f in found:
+        makes = f["ships"] in ("packages", "archive") and makers.get(f["target"], f["preset"]) == f["preset"]
+        f["packages"] = "yes" if makes and not f["left_out"] else ""
+        if f["ships"] == "packages" and f["left_out"]:
+            instead = next((g["preset"] for g in found
+                            if g["ships"] == "archive" and g["target"] == f["target"] and not g["left_out"]), None)
+            if instead:
+                package = target(t, f["target"])["package"]
+                f["left_out"] += f"; the {package} .deb and RPM hold the program of {instead} instead"
     return found
 
 
