@@ -3,10 +3,13 @@
 # readelf its float ABI; it needs no shared library beyond those allowed:
 # none for a static build (nor a dynamic loader), on Windows the system's
 # own DLLs (ALLOWED's names, where * stands for any text); and it is a
-# console program with Windows' hardening (ASLR, DEP). A target the table
+# console program with Windows' hardening (ASLR, DEP). A static PIE
+# (STATIC_PIE, where the toolchain makes one) has the dynamic build's
+# hardening: it loads at a random address, relocating itself, and asks for
+# its relocated data to be made read-only at its start. A target the table
 # of targets does not know has no format to check.
 #   cmake -DOBJDUMP=... -DREADELF=... -DPROGRAM=... "-DALLOWED=a;b*" [-DFORMAT=elf32-littlearm]
-#     [-DFLOAT=hard] -DSTATIC=ON|OFF -P check_linkage.cmake
+#     [-DFLOAT=hard] -DSTATIC=ON|OFF [-DSTATIC_PIE=ON] -P check_linkage.cmake
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND "${OBJDUMP}" -f -p "${PROGRAM}" OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
@@ -41,6 +44,18 @@ foreach(entry ${needed})
 endforeach()
 if(STATIC AND headers MATCHES "INTERP")
   message(FATAL_ERROR "${PROGRAM} asks for a dynamic loader, but should be static")
+endif()
+if(STATIC_PIE)
+  execute_process(COMMAND "${READELF}" -h -l -d -W "${PROGRAM}" OUTPUT_VARIABLE elf COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCH "Type:[ \t]+[A-Z]+" type "${elf}")
+  foreach(mark "Type:[ \t]+DYN" "\n[ \t]*DYNAMIC[ \t]" "\n[ \t]*GNU_RELRO[ \t]" "\\(FLAGS\\)[^\n]*BIND_NOW"
+      "\\(FLAGS_1\\)[^\n]*PIE")
+    if(NOT elf MATCHES "${mark}")
+      message(FATAL_ERROR "${PROGRAM} is not a static PIE with RELRO and BIND_NOW (${type}): "
+        "readelf shows nothing that matches ${mark}")
+    endif()
+  endforeach()
+  string(APPEND found ", static PIE")
 endif()
 if(headers MATCHES "Subsystem" AND NOT headers MATCHES "Subsystem[ \t]+00000003")
   message(FATAL_ERROR "${PROGRAM} is not a console program")
