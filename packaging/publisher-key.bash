@@ -164,7 +164,7 @@ release_check() {
 	# hash and a regular file of the folder, named once.
 	while IFS= read -r entry || [ -n "$entry" ]; do
 		[[ $entry =~ ^[0-9a-f]{64}\ \ ([A-Za-z0-9_+][A-Za-z0-9._+-]*)$ ]] ||
-			{ echo "${says}$folder/SHA256SUMS holds a line that names no file of the folder: $entry" >&2; return 1; }
+			{ echo "${says}$folder/SHA256SUMS holds a line that names no file of the folder: $(printable "$entry")" >&2; return 1; }
 		name=${BASH_REMATCH[1]}
 		[ -z "${listed[$name]:-}" ] || { echo "${says}$folder/SHA256SUMS names $name twice" >&2; return 1; }
 		plain_file "$folder/$name" ||

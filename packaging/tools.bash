@@ -37,6 +37,15 @@ stop_if_missing() {
 is_maintainer() {
 	[[ $1 =~ ^[^\<\>\;[:cntrl:]]*[^\<\>\;[:cntrl:]\ ]\ \<[^\<\>\;[:space:][:cntrl:]@]+@[^\<\>\;[:space:][:cntrl:]]+\>$ ]]
 }
+# printable TEXT: TEXT as a message shows a value from elsewhere: one line
+# of 500 characters at most, each that is no printable character (a line
+# break, a control character, a byte that is not UTF-8) as '?', so that it
+# can neither forge a line nor reach the terminal.
+printable() {
+	python3 -c 'import sys
+text = sys.argv[1]
+print("".join(c if c.isprintable() else "?" for c in text[:500]) + (" [cut]" if len(text) > 500 else ""))' "$1"
+}
 # is_url TEXT: TEXT is an http(s) address of RFC 3986's characters, less
 # those that a shell, a spec, a control file, XML, YAML or a man page could
 # take for more than text (' " $ # \ < > ` and blanks), with a % only
